@@ -1,0 +1,49 @@
+// Factory of display objects and the content area.
+//
+//   auto bg = display.newImage("1280x800/ru/main/fon.jpg");        // from the resources
+//   auto thumb = display.newImage("ep1.ru.thumbnail.png", BaseDir::Documents);
+//   if (!thumb) { ... }   // missing or undecodable file: null, never a crash
+//
+// New objects are detached; insert them into a group to show them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Files.h"
+#include "platform/Graphics.h"
+#include "platform/Group.h"
+#include "platform/Image.h"
+#include "platform/Rect.h"
+#include "platform/ScrollView.h"
+#include "platform/Stage.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+class Display {
+public:
+    Display(Graphics& graphics, Files& files, Stage& stage)
+        : m_graphics(graphics), m_files(files), m_stage(stage) {}
+
+    GroupPtr newGroup() { return Group::make(); }
+    ImagePtr newImage(const std::string& path, BaseDir dir = BaseDir::Resources);
+    RectPtr newRect(double width, double height) { return Rect::make(width, height); }
+    TextPtr newText(std::string text, std::string font, double size);
+    ScrollViewPtr newScrollView(const ScrollViewOptions& options) { return ScrollView::make(m_stage, options); }
+
+    Size measureText(const std::string& text, const std::string& font, double size) {
+        return m_graphics.measureText(text, font, size);
+    }
+    Size contentSize() const { return m_stage.contentSize(); }
+    Point contentCenter() const { return {contentSize().width / 2, contentSize().height / 2}; }
+    Stage& stage() { return m_stage; }
+    Graphics& graphics() { return m_graphics; }
+
+private:
+    Graphics& m_graphics;
+    Files& m_files;
+    Stage& m_stage;
+};
+
+} // namespace platform

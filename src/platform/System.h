@@ -1,0 +1,33 @@
+// What the app may ask of the device itself.
+#pragma once
+
+#include <string>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+struct SystemInfo {
+    int pixelWidth = 0;   // portrait terms: the short side
+    int pixelHeight = 0;  // the long side
+    bool isSimulator = true;
+    std::string model;
+    std::string appVersion;     // the version code
+    std::string platformName;   // "Android", "Linux", ...
+    std::string appName;        // "Lumetta"
+};
+
+class System {
+public:
+    virtual ~System() = default;
+    virtual const SystemInfo& info() const = 0;
+    // The device's screen in content coordinates (origin zero or negative where the letterbox adds borders).
+    virtual Bounds screenInContent() const = 0;
+    virtual void openUrl(const std::string& url) = 0;
+    virtual void exit() = 0;
+    virtual void hideStatusBar() = 0;
+    virtual void setIdleTimer(bool enabled) = 0;
+    virtual void cancelNotifications() = 0;
+};
+
+} // namespace platform
