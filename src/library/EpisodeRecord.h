@@ -1,0 +1,34 @@
+// One episode of the library, as stored in "lumetta.settings" (one JSON object per record,
+// with exactly these keys).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace lumetta {
+
+struct EpisodeRecord {
+    std::string id;
+    nlohmann::json pk;         // number or text, as the server sends it
+    std::string thumbnail;     // id + "." + language + ".thumbnail.png"
+    std::string screenshot;    // id + "." + language + ".screenshot.png"
+    std::string header;        // title
+    std::string text;          // description
+    bool is_downloaded = false;
+    bool now_downloading = false;
+    bool is_favourite = false;
+    bool is_new = false;
+    std::string videoFile;     // stored as "video": {"file": ...}
+    double size = 158;
+
+    // pk as it goes into a server path: numbers without a fraction, text verbatim.
+    std::string pkText() const;
+
+    nlohmann::json toJson() const;
+    // None when the object lacks a key or a key has the wrong type.
+    static std::optional<EpisodeRecord> fromJson(const nlohmann::json& j);
+};
+
+} // namespace lumetta

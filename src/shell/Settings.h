@@ -1,0 +1,31 @@
+// Settings of the build: addresses, ids and keys, read once at start from "settings.json" in
+// the resources and overridable from the command line. Never literals in the logic.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumetta {
+
+struct Settings {
+    std::string serverBase = "http://127.0.0.1:8080";   // the maker's server; paths below it
+    std::string probeLink = "http://127.0.0.1:8080/probe"; // connectivity probe
+    std::string pushBackend = "https://127.0.0.1:8080";  // push back end base address
+    std::string pushApplicationKey;                       // X-ZUMO-APPLICATION
+    std::string pushProjectNumber;                        // 11 digits
+    std::string vkAppId;                                  // 7 digits
+    std::string vkApiHost = "api.vk.com";
+    std::string facebookAppId;                            // 15 digits
+    std::string admobFallbackUnit;                        // 15 lowercase hex digits
+    std::string packageId = "com.quillaby.lumetta";
+    std::string storeLink;                                // app-details page with id=packageId
+    std::string supportMail;
+
+    std::string download_link() const { return serverBase + "/lumetta/"; }
+
+    // Reads a JSON object of the fields above (same names); missing fields keep their defaults.
+    // None when the file cannot be read or is not a JSON object.
+    static std::optional<Settings> load(const std::string& path);
+};
+
+} // namespace lumetta
