@@ -1,0 +1,52 @@
+// Pictures and fonts through SDL_image and SDL_ttf, shared by the desktop and headless
+// backends (so tests measure text with the fonts the desktop draws).
+//
+// Font names: "" (the system font) and "Rotonda Bold" resolve to installed fonts with full
+// Cyrillic (Comfortaa, else DejaVu Sans); an unknown name falls back to the system font and is
+// logged once.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "platform/Graphics.h"
+
+namespace platform::render {
+
+class SdlBitmap : public Bitmap {
+public:
+    explicit SdlBitmap(SDL_Surface* surface) : m_surface(surface) {}
+    ~SdlBitmap() override;
+    int pixelWidth() const override { return m_surface->w; }
+    int pixelHeight() const override { return m_surface->h; }
+    SDL_Surface* surface() const { return m_surface; }
+
+private:
+    SDL_Surface* m_surface; // owned, 32-bit RGBA
+};
+
+class SdlGraphics : public Graphics {
+public:
+    SdlGraphics();
+    ~SdlGraphics() override;
+
+    BitmapPtr loadBitmap(const std::string& fullPath) override;
+    Size measureText(const std::string& utf8, const std::string& font, double size) override;
+
+    // The opened font for a name at a pixel size (cached); never null once a font is installed.
+    TTF_Font* font(const std::string& name, int pixelSize);
+    // The file a font name resolves to.
+    std::string fontFile(const std::string& name);
+
+private:
+    std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
+    std::map<std::string, std::string> m_files;
+    bool m_warnedUnknown = false;
+};
+
+} // namespace platform::render
