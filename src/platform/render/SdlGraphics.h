@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include <SDL_ttf.h>
 
 #include "platform/Graphics.h"
+#include "platform/render/FontResolver.h"
 
 namespace platform::render {
 
@@ -47,6 +49,9 @@ private:
     std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
     std::map<std::string, std::string> m_files;
     bool m_warnedUnknown = false;
+    FontResolver m_resolver;
+    std::set<std::string> m_warnedNames; // each fallback is told once
+    bool m_ttfStarted = false;
 };
 
 } // namespace platform::render
