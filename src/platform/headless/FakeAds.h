@@ -1,0 +1,56 @@
+// An ad library that records its set-up and what is shown where; the test sends the network's
+// events (a loaded ad, a failure) to the listener given at init.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+
+namespace platform::headless {
+
+class FakeAds : public Ads {
+public:
+    struct Init {
+        std::string provider;
+        std::string unitId;
+    };
+    struct Shown {
+        std::string adType;
+        double x = 0, y = 0;
+    };
+
+    void init(const std::string& provider, const std::string& unitId,
+              std::function<void(const AdEvent&)> listener) override {
+        m_inits.push_back({provider, unitId});
+        m_listener = std::move(listener);
+    }
+    void show(const std::string& adType, double x, double y) override {
+        m_shown.push_back({adType, x, y});
+        m_visible = true;
+    }
+    void hide() override {
+        ++m_hides;
+        m_visible = false;
+    }
+
+    bool send(const AdEvent& event) {
+        if (!m_listener) return false;
+        m_listener(event);
+        return true;
+    }
+    const std::vector<Init>& inits() const { return m_inits; }
+    const std::vector<Shown>& shown() const { return m_shown; }
+    int hides() const { return m_hides; }
+    bool isVisible() const { return m_visible; }
+
+private:
+    std::function<void(const AdEvent&)> m_listener;
+    std::vector<Init> m_inits;
+    std::vector<Shown> m_shown;
+    int m_hides = 0;
+    bool m_visible = false;
+};
+
+} // namespace platform::headless

@@ -1,0 +1,170 @@
+#include "platform/headless/HeadlessBackend.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/headless/TreeDump.h"
+
+namespace platform::headless {
+
+namespace {
+
+std::string makePrivateDir(const char* role) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / ("lumetta-headless-" + std::string(role) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+HeadlessOptions withDirectories(HeadlessOptions options, std::vector<std::string>& owned) {
+    for (auto [dir, role] : {std::pair{&options.documentsDir, "documents"}, std::pair{&options.temporaryDir, "tmp"},
+                             std::pair{&options.resourcesDir, "resources"}}) {
+        if (!dir->empty()) continue;
+        *dir = makePrivateDir(role);
+        if (!dir->empty()) owned.push_back(*dir);
+    }
+    return options;
+}
+
+SystemInfo systemInfo(const HeadlessOptions& o) {
+    SystemInfo info;
+    // Portrait terms, as a phone reports its screen.
+    info.pixelWidth = std::min(o.screenWidth, o.screenHeight);
+    info.pixelHeight = std::max(o.screenWidth, o.screenHeight);
+    info.isSimulator = o.isSimulator;
+    info.model = o.model;
+    info.appVersion = o.appVersion;
+    info.platformName = "Linux";
+    info.appName = "Lumetta";
+    return info;
+}
+
+double gridTime(std::uint64_t frameIndex) {
+    return static_cast<double>(frameIndex) * 1000.0 / 60.0;
+}
+
+} // namespace
+
+HeadlessBackend::HeadlessBackend(HeadlessOptions options)
+    : m_options(withDirectories(std::move(options), m_ownedDirs)),
+      m_runtime(m_options.contentSize),
+      m_letterbox(render::Letterbox::fit(m_options.contentSize, m_options.screenWidth, m_options.screenHeight)),
+      m_files(std::make_unique<FakeFiles>(m_options.documentsDir, m_options.temporaryDir, m_options.resourcesDir)),
+      m_display(m_graphics, *m_files, m_runtime.stage()),
+      m_video(m_runtime),
+      m_fakeHttp(m_runtime),
+      m_http(m_options.http ? m_options.http : &m_fakeHttp),
+      m_system(std::make_unique<FakeSystem>(systemInfo(m_options), m_letterbox)) {
+    // Nothing here needs a window or a sound card; keep SDL from looking for either.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    m_console.setEcho(m_options.echoConsole);
+    m_console.setKeepLines(true);
+    m_platform.reset(new Platform{m_runtime, m_display, m_dialogs, m_audio, m_video, *m_http, *m_files, *m_system,
+                                  m_facebook, m_ads, m_push, m_ratePopup, m_mail, m_console});
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    m_screen.reset();
+    for (const auto& dir : m_ownedDirs) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+}
+
+void HeadlessBackend::stepTo(double ms) {
+    m_fakeHttp.deliverDue(ms);
+    m_runtime.frame(ms);
+}
+
+void HeadlessBackend::advance(double ms) {
+    if (ms > 0) m_targetMs += ms;
+    // The small margin absorbs rounding in sums like 999 + 1, so the frame at 1000 ms is reached.
+    while (gridTime(m_frameIndex + 1) <= m_targetMs + 1e-6) {
+        ++m_frameIndex;
+        stepTo(gridTime(m_frameIndex));
+    }
+}
+
+void HeadlessBackend::frame() {
+    ++m_frameIndex;
+    m_targetMs = std::max(m_targetMs, gridTime(m_frameIndex));
+    stepTo(gridTime(m_frameIndex));
+}
+
+std::optional<Point> HeadlessBackend::centreOf(const std::string& name) {
+    auto object = m_runtime.stage().findFrontmost(name);
+    if (!object) return std::nullopt;
+    const Bounds b = object->worldBounds();
+    return Point{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
+
+bool HeadlessBackend::tap(const std::string& name) {
+    auto centre = centreOf(name);
+    if (!centre) return false;
+    tapAt(centre->x, centre->y);
+    return true;
+}
+
+void HeadlessBackend::tapAt(double x, double y) {
+    stage().dispatchTouch(TouchPhase::Began, {x, y});
+    stage().dispatchTouch(TouchPhase::Ended, {x, y});
+}
+
+void HeadlessBackend::drag(double x1, double y1, double x2, double y2, int steps) {
+    steps = std::max(1, steps);
+    stage().dispatchTouch(TouchPhase::Began, {x1, y1});
+    for (int i = 1; i <= steps; ++i) {
+        frame();
+        const double t = static_cast<double>(i) / steps;
+        stage().dispatchTouch(TouchPhase::Moved, {x1 + (x2 - x1) * t, y1 + (y2 - y1) * t});
+    }
+    stage().dispatchTouch(TouchPhase::Ended, {x2, y2});
+}
+
+bool HeadlessBackend::touch(const std::string& name, TouchPhase phase) {
+    auto centre = centreOf(name);
+    if (!centre) return false;
+    stage().dispatchTouch(phase, *centre);
+    return true;
+}
+
+bool HeadlessBackend::key(const std::string& name, KeyPhase phase) {
+    if (name == "back") {
+        // The release of the press that closed an alert belongs to the alert, not to the app.
+        if (phase == KeyPhase::Up && m_swallowBackUp) {
+            m_swallowBackUp = false;
+            return true;
+        }
+        if (m_dialogs.dismissOpenAlert()) {
+            m_swallowBackUp = phase == KeyPhase::Down;
+            return true;
+        }
+    }
+    return m_runtime.dispatchKey({name, phase});
+}
+
+bool HeadlessBackend::pressKey(const std::string& name) {
+    const bool down = key(name, KeyPhase::Down);
+    const bool up = key(name, KeyPhase::Up);
+    return down || up;
+}
+
+const render::SoftwareScreen& HeadlessBackend::render() {
+    if (!m_screen) m_screen = std::make_unique<render::SoftwareScreen>(m_graphics, m_options.screenWidth, m_options.screenHeight);
+    m_screen->draw(m_runtime.stage().root(), m_letterbox);
+    return *m_screen;
+}
+
+bool HeadlessBackend::screenshot(const std::string& path) {
+    const auto& screen = render();
+    return screen.isValid() && screen.savePng(path);
+}
+
+nlohmann::json HeadlessBackend::dumpTree() {
+    return headless::dumpTree(m_runtime.stage().root());
+}
+
+} // namespace platform::headless

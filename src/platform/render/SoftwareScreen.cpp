@@ -1,0 +1,45 @@
+#include "platform/render/SoftwareScreen.h"
+
+#include <cstring>
+
+#include <SDL_image.h>
+
+namespace platform::render {
+
+SoftwareScreen::SoftwareScreen(SdlGraphics& graphics, int pixelWidth, int pixelHeight)
+    : m_width(pixelWidth), m_height(pixelHeight) {
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, pixelWidth, pixelHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!m_surface) return;
+    m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    if (!m_renderer) return;
+    m_tree = std::make_unique<TreeRenderer>(graphics, m_renderer);
+}
+
+SoftwareScreen::~SoftwareScreen() {
+    m_tree.reset(); // its textures belong to the renderer
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_surface) SDL_FreeSurface(m_surface);
+}
+
+void SoftwareScreen::draw(const Group& root, const Letterbox& letterbox) {
+    if (!m_tree) return;
+    m_tree->draw(root, letterbox);
+    SDL_RenderFlush(m_renderer);
+    m_tree->collect();
+}
+
+bool SoftwareScreen::savePng(const std::string& path) const {
+    return m_surface && IMG_SavePNG(m_surface, path.c_str()) == 0;
+}
+
+std::optional<Color> SoftwareScreen::pixel(int x, int y) const {
+    if (!m_surface || x < 0 || y < 0 || x >= m_width || y >= m_height) return std::nullopt;
+    std::uint32_t value = 0;
+    const auto* row = static_cast<const std::uint8_t*>(m_surface->pixels) + y * m_surface->pitch;
+    std::memcpy(&value, row + x * 4, 4);
+    Color c;
+    SDL_GetRGBA(value, m_surface->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+} // namespace platform::render
