@@ -62,8 +62,9 @@ struct QueueEntry {
 };
 
 struct AppContext {
-    AppContext(platform::Platform& platform, Settings settings, Profile profile)
-        : platform(platform), settings(std::move(settings)), profile(std::move(profile)) {}
+    // Defined in shell/AppContext.cpp: an inline constructor would need every module type
+    // complete in each file that includes this header (to destroy the members on unwinding).
+    AppContext(platform::Platform& platform, Settings settings, Profile profile);
 
     platform::Platform& platform;
     Settings settings;

@@ -1,0 +1,44 @@
+// The app's own line wrapping: paragraphs at line feeds, words as runs of word characters,
+// lines filled while the measured candidate stays narrower than the width, optionally justified.
+//
+//   int numStr = 0;
+//   auto block = autoWrappedText(display, numStr, "Первая строка\nВторая", {.size = 20, .width = 300});
+//   if (block) { block->setPosition(10, 10); screen->insert(block); }  // anchored top-left
+//
+// Measuring uses the real font through Display::measureText, so the layout matches the drawing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+#include "shell/Element.h"
+
+namespace lumetta {
+
+struct WrapStyle {
+    std::string font;                // empty: the system font
+    std::optional<double> size;      // 12 when absent or not a number
+    std::optional<RGB> color;        // white when absent
+    std::optional<double> width;     // the content width when absent or not positive
+    bool justify = false;            // every line but a paragraph's last ends exactly at the width
+};
+
+// The word-character rule. The percent sign counts as one, so "100%" keeps its sign.
+bool isWordCharacter(char32_t c);
+
+// Maximal runs of word characters of one paragraph, in order; everything else only separates.
+std::vector<std::string> splitWords(const std::string& paragraph);
+
+// Null when the text is empty (numStr untouched then). Otherwise sets numStr to the number of
+// line breaks that the width forced and returns a group anchored at its top-left corner.
+platform::GroupPtr autoWrappedText(platform::Display& display, int& numStr, const std::string& text,
+                                   const WrapStyle& style);
+
+// One justified line: the words of `line` placed so the first starts at x = 0 and the last ends
+// at `width`, tops at `y`. One word sits at x = 0; no words give an empty group.
+platform::GroupPtr justifyLine(platform::Display& display, const std::string& line, const std::string& font,
+                               double size, platform::Color color, double width, double y);
+
+} // namespace lumetta
