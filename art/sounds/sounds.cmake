@@ -46,6 +46,10 @@ foreach(_name screen update green fiolet yellow kettlebot streak click music)
 endforeach()
 
 add_custom_target(sounds ALL DEPENDS ${_lumetta_sounds_outputs})
+# Whoever builds the resources gets the sounds with them.
+if(TARGET resources)
+  add_dependencies(resources sounds)
+endif()
 
 # Measures what was made: lengths, peaks, silent edges, distinct taps, the music's seam.
 find_program(LUMETTA_FFMPEG ffmpeg)
