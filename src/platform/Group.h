@@ -23,6 +23,7 @@ public:
     static std::shared_ptr<Group> make() { return std::shared_ptr<Group>(new Group(ObjectKind::Group)); }
 
     // Appends at the front. An object that has a parent is moved out of it first.
+    // On a scroll view both forms insert into its content.
     void insert(DisplayObjectPtr child);
     // Inserts at a position counted from the back (0 = backmost); clamped to the child count.
     void insert(std::size_t index, DisplayObjectPtr child);
@@ -40,6 +41,10 @@ public:
 
     // Bounds of all visible children in this group's coordinates (empty box at 0 without children).
     Bounds childrenBounds() const;
+    // The point of the group's own coordinates that sits at (x, y): (0, 0) without an anchor,
+    // otherwise that point of childrenBounds(). localTransform() includes it, so a group's
+    // localBounds() is in its children's coordinates.
+    virtual Point anchorOffset() const;
 
     double width() const override;
     double height() const override;
@@ -54,6 +59,9 @@ protected:
 
 private:
     friend class DisplayObject;
+    friend class ScrollView;
+    // The insertion itself, without a scroll view's forwarding into its content.
+    void insertChild(std::size_t index, DisplayObjectPtr child);
     std::vector<DisplayObjectPtr> m_children;
     bool m_hasAnchor = false;
 };

@@ -56,8 +56,12 @@ public:
     // Called by the stage when a touch begun on a descendant moves; true when the view took it.
     bool maybeTakeOver(const TouchEvent& event);
 
+    // A drag or takeover moves the view once the finger has gone this far from where it began.
+    static constexpr double kTakeoverDistance = 10;
+
     double width() const override { return m_options.width; }
     double height() const override { return m_options.height; }
+    Point anchorOffset() const override;             // the anchor's point of the rectangle (top-left by default)
     Bounds localBounds() const override;             // the view's rectangle
     bool containsPoint(Point content) const override; // inside the rectangle
 
@@ -66,6 +70,10 @@ private:
     Stage& m_stage;
     ScrollViewOptions m_options;
     std::shared_ptr<Group> m_content;
+    bool m_dragging = false;
+    int m_dragTouch = 0;
+    Point m_dragStart;   // finger position the drag is measured from
+    Point m_scrollStart; // scroll position when the drag began
 };
 
 using ScrollViewPtr = std::shared_ptr<ScrollView>;

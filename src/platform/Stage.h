@@ -4,10 +4,12 @@
 // when it, and every ancestor, is visible with an alpha above 0 (0.01 counts) and is hit-testable,
 // and the point lies in its transformed box. A group is hit through its children, after them.
 // Listeners are called in that order until one returns true. An object with the focus of a touch
-// gets that touch's later phases directly.
+// gets that touch's later phases directly. A scroll view is always a candidate inside its
+// rectangle (its drag handling is its listener); a group that is not hit-testable hides its children.
 #pragma once
 
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -36,12 +38,18 @@ public:
     // The frontmost visible object with this name, or null; used by the test harness and driver.
     DisplayObjectPtr findFrontmost(const std::string& name) const;
 
+    // Calls the object's listener (a scroll view's own drag handling first) with event.target set.
+    static bool deliver(const DisplayObjectPtr& object, TouchEvent event);
+
 private:
     struct ActiveTouch {
         Point start;
         std::weak_ptr<DisplayObject> focus;
         std::weak_ptr<DisplayObject> beganOn; // the object that consumed "began"
+        bool focusSet = false;                // setFocus() chose the focus during this touch
     };
+    bool deliverToCandidates(const TouchEvent& event, std::shared_ptr<DisplayObject>* consumer);
+    void deliverFollowing(const TouchEvent& event, ActiveTouch* touch);
     std::shared_ptr<Group> m_root;
     Size m_contentSize;
     std::map<int, ActiveTouch> m_touches;
