@@ -1,0 +1,51 @@
+// The analytics post and where its counts go: one row per (device identifier, day, event),
+// each post adding to the counts already there.
+//
+//   std::string problem;
+//   if (auto post = parseAnalyticsPost(body, &problem)) store.add(*post);  // else 400 with problem
+//
+// The body is what the app's event store sends:
+//   {"identifier": "...", "appname": "...", "platform": "...",
+//    "data": {"2014-2-24": {"Просмотр: lost_lamp": 2}}}
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Database.h"
+
+namespace lumetta::server {
+
+struct AnalyticsCount {
+    std::string day;
+    std::string event;
+    int64_t count = 0;
+};
+
+struct AnalyticsPost {
+    std::string identifier;
+    std::optional<std::string> appname;
+    std::optional<std::string> platform;
+    std::vector<AnalyticsCount> counts;
+};
+
+std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::string* problem);
+
+class AnalyticsStore {
+public:
+    explicit AnalyticsStore(Database& db)
+        : m_db(db)
+    {
+    }
+
+    // All rows of the post or none.
+    bool add(const AnalyticsPost& post);
+    std::optional<int64_t> count(const std::string& identifier, const std::string& day, const std::string& event);
+
+private:
+    Database& m_db;
+};
+
+} // namespace lumetta::server

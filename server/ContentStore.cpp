@@ -1,0 +1,110 @@
+#include "ContentStore.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace lumetta::server {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return text.str();
+}
+
+ContentStore::ContentStore(fs::path root)
+    : m_root(std::move(root))
+{
+}
+
+bool ContentStore::isValidKey(const std::string& key)
+{
+    if (key.empty() || key.size() > 64)
+        return false;
+    for (char c : key) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ContentStore::readText(const std::string& name) const
+{
+    auto path = regularFile(m_root / name);
+    if (!path)
+        return std::nullopt;
+    return readWholeFile(*path);
+}
+
+std::optional<fs::path> ContentStore::regularFile(const fs::path& path) const
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<fs::path> ContentStore::episodeFile(const std::string& pk, EpisodeFile which) const
+{
+    if (!isValidKey(pk))
+        return std::nullopt;
+    const char* name = which == EpisodeFile::Thumbnail ? "thumbnail.png"
+        : which == EpisodeFile::Screenshot             ? "screenshot.png"
+                                                       : "video.mp4";
+    return regularFile(m_root / "episodes" / pk / name);
+}
+
+std::optional<fs::path> ContentStore::moregamesPicture(const std::string& pk) const
+{
+    if (!isValidKey(pk))
+        return std::nullopt;
+    return regularFile(m_root / "moregames" / (pk + ".png"));
+}
+
+namespace {
+
+// The "pk" of each object of a JSON array, as the text that goes into a path.
+std::vector<std::string> keysOf(const std::optional<std::string>& text)
+{
+    std::vector<std::string> keys;
+    if (!text)
+        return keys;
+    auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded() || !json.is_array())
+        return keys;
+    std::set<std::string> seen;
+    for (const auto& item : json) {
+        if (!item.is_object() || !item.contains("pk"))
+            continue;
+        const auto& pk = item["pk"];
+        std::string key;
+        if (pk.is_string())
+            key = pk.get<std::string>();
+        else if (pk.is_number_integer())
+            key = std::to_string(pk.get<long long>());
+        else
+            continue;
+        if (ContentStore::isValidKey(key) && seen.insert(key).second)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+std::vector<std::string> ContentStore::episodeKeys() const { return keysOf(catalogue()); }
+
+std::vector<std::string> ContentStore::moregamesKeys() const { return keysOf(moregames()); }
+
+} // namespace lumetta::server

@@ -1,0 +1,55 @@
+// The content directory, and the only way request paths reach files in it.
+//
+//   ContentStore store("build/content");
+//   if (auto file = store.episodeFile("101", EpisodeFile::Video)) serve(*file);
+//
+// Layout:
+//   catalogue.json                       the list answered at /lumetta/
+//   episodes/{pk}/thumbnail.png          /lumetta/{pk}/thumbnail
+//   episodes/{pk}/screenshot.png         /lumetta/{pk}/screenshot
+//   episodes/{pk}/video.mp4              /lumetta/{pk}/video/
+//   ads.json                             /ads/android/lumetta/
+//   moregames.json                       /moregames
+//   moregames/{pk}.png                   /moregames/{pk}
+// Keys from requests must match [A-Za-z0-9_-]{1,64}; anything else is not found, so no request
+// can name a file outside the directory.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetta::server {
+
+enum class EpisodeFile { Thumbnail, Screenshot, Video };
+
+class ContentStore {
+public:
+    explicit ContentStore(std::filesystem::path root);
+
+    static bool isValidKey(const std::string& key);
+
+    const std::filesystem::path& root() const { return m_root; }
+
+    std::optional<std::string> catalogue() const { return readText("catalogue.json"); }
+    std::optional<std::string> ads() const { return readText("ads.json"); }
+    std::optional<std::string> moregames() const { return readText("moregames.json"); }
+
+    std::optional<std::filesystem::path> episodeFile(const std::string& pk, EpisodeFile which) const;
+    std::optional<std::filesystem::path> moregamesPicture(const std::string& pk) const;
+
+    // The keys named by the lists, as text, in list order, without duplicates or unsafe keys.
+    std::vector<std::string> episodeKeys() const;
+    std::vector<std::string> moregamesKeys() const;
+
+private:
+    std::optional<std::string> readText(const std::string& name) const;
+    std::optional<std::filesystem::path> regularFile(const std::filesystem::path& path) const;
+
+    std::filesystem::path m_root;
+};
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+} // namespace lumetta::server

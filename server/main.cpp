@@ -1,0 +1,64 @@
+// lumetta-server: serves the demo or real content to the app, or exports it as a static tree.
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+
+#include "ContentStore.h"
+#include "LumettaServer.h"
+#include "ServerSettings.h"
+#include "StaticExport.h"
+
+using namespace lumetta::server;
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CommandLine command = parseCommandLine(args);
+    switch (command.action) {
+    case CommandAction::Help:
+        std::cout << usageText();
+        return 0;
+    case CommandAction::Error:
+        std::cerr << "lumetta-server: " << command.message << "\n\n" << usageText();
+        return 2;
+    case CommandAction::Export: {
+        ContentStore store(command.settings.contentDir);
+        std::string error;
+        auto paths = exportStaticTree(store, command.settings, command.exportDir, &error);
+        if (!paths) {
+            std::cerr << "lumetta-server: export failed: " << error << "\n";
+            return 1;
+        }
+        std::cout << "exported " << paths->size() << " paths to " << command.exportDir << "\n";
+        return 0;
+    }
+    case CommandAction::Serve:
+        break;
+    }
+
+    // SIGINT and SIGTERM are taken by a waiting thread, which stops the server cleanly.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    LumettaServer server(command.settings, std::cout);
+    std::string error;
+    if (!server.open(&error)) {
+        std::cerr << "lumetta-server: " << error << "\n";
+        return 1;
+    }
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        server.stop();
+    });
+    bool ok = server.serve();
+    // serve() may also end on its own; wake the waiter so it can be joined.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    return ok ? 0 : 1;
+}
