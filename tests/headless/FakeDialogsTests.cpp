@@ -1,0 +1,102 @@
+// Alerts as a test answers them, and the back key closing an alert instead of reaching the app.
+#include <gtest/gtest.h>
+
+#include "platform/headless/HeadlessBackend.h"
+
+using namespace platform;
+using platform::headless::HeadlessBackend;
+
+class AlertFlow : public testing::Test {
+protected:
+    void SetUp() override {
+        backend.runtime().setKeyListener([this](const KeyEvent& e) {
+            appKeys.push_back(e);
+            return true;
+        });
+    }
+    AlertPtr showExit() {
+        return backend.platform().dialogs.showAlert("Выход", "Вы действительно хотите выйти из приложения?",
+                                                    {"OK", "Отмена"}, [this](const AlertAnswer& a) { answers.push_back(a); });
+    }
+    HeadlessBackend backend;
+    std::vector<AlertAnswer> answers;
+    std::vector<KeyEvent> appKeys;
+};
+
+TEST_F(AlertFlow, AnsweringPressesTheNumberedButtonAndClosesTheAlert) {
+    auto alert = showExit();
+    ASSERT_EQ(backend.dialogs().openAlert(), alert);
+    EXPECT_EQ(alert->title(), "Выход");
+    EXPECT_EQ(alert->buttons().size(), 2u);
+
+    EXPECT_FALSE(backend.dialogs().answer(3)) << "there is no third button";
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(backend.dialogs().answer(2));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].dismissed);
+    EXPECT_EQ(answers[0].buttonIndex, 2);
+    EXPECT_FALSE(alert->isOpen());
+    EXPECT_EQ(backend.dialogs().openAlert(), nullptr);
+    EXPECT_FALSE(backend.dialogs().answer(1)) << "an answered alert answers once";
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(AlertFlow, TheNewestAlertIsOnTopAndAllAreRecordedInOrder) {
+    auto first = showExit();
+    auto second = backend.platform().dialogs.showAlert("Ошибка", "Нет соединения", {"OK"}, nullptr);
+    EXPECT_EQ(backend.dialogs().openAlert(), second);
+    EXPECT_TRUE(backend.dialogs().answer(1));
+    EXPECT_EQ(backend.dialogs().openAlert(), first);
+    ASSERT_EQ(backend.dialogs().alerts().size(), 2u);
+    EXPECT_EQ(backend.dialogs().alerts()[1]->title(), "Ошибка");
+}
+
+TEST_F(AlertFlow, BackKeyDismissesTheOpenAlertInsteadOfReachingTheApp) {
+    showExit();
+    EXPECT_TRUE(backend.pressKey("back"));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].dismissed);
+    EXPECT_TRUE(appKeys.empty()) << "neither the press nor its release reaches the app";
+
+    backend.pressKey("back"); // no alert now: the app gets the key
+    ASSERT_EQ(appKeys.size(), 2u);
+    EXPECT_EQ(appKeys[0].keyName, "back");
+    EXPECT_EQ(appKeys[0].phase, KeyPhase::Down);
+    EXPECT_EQ(appKeys[1].phase, KeyPhase::Up);
+}
+
+TEST_F(AlertFlow, OtherKeysReachTheAppWhileAnAlertIsOpen) {
+    showExit();
+    backend.key("menu");
+    ASSERT_EQ(appKeys.size(), 1u);
+    EXPECT_EQ(appKeys[0].keyName, "menu");
+    EXPECT_NE(backend.dialogs().openAlert(), nullptr);
+}
+
+TEST(FakeTextFieldAndWebView, TypedTextAndLoadedAddressesReachTheApp) {
+    HeadlessBackend backend;
+    auto field = backend.platform().dialogs.newTextField({100, 100, 500, 150});
+    bool submitted = false;
+    field->setOnSubmit([&] { submitted = true; });
+    auto typed = backend.dialogs().activeTextField();
+    ASSERT_TRUE(typed);
+    typed->typeText("Привет");
+    typed->submit();
+    EXPECT_EQ(field->text(), "Привет");
+    EXPECT_TRUE(submitted);
+    field->remove();
+    EXPECT_EQ(backend.dialogs().activeTextField(), nullptr);
+
+    std::vector<std::string> addresses;
+    auto view = backend.platform().dialogs.showWebView(
+        {0, 0, 1280, 800}, "https://oauth.localhost/authorize",
+        {.onAddress = [&](const std::string& a) { addresses.push_back(a); }, .onError = nullptr});
+    auto fake = backend.dialogs().lastWebView();
+    EXPECT_EQ(fake->firstAddress(), "https://oauth.localhost/authorize");
+    fake->load("https://oauth.localhost/blank.html#access_token=abc");
+    view->close();
+    fake->load("https://oauth.localhost/after-close");
+    ASSERT_EQ(addresses.size(), 1u) << "a closed view reports nothing";
+    EXPECT_EQ(addresses[0], "https://oauth.localhost/blank.html#access_token=abc");
+    EXPECT_EQ(fake->loaded().size(), 2u);
+}
