@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Group.h"
+#include "platform/Rect.h"
+#include "platform/Transitions.h"
+
+using namespace platform;
+
+namespace {
+
+class TransitionsTest : public ::testing::Test {
+protected:
+    Clock clock;
+    Transitions transitions{clock.nowRef()};
+    GroupPtr screen = Group::make();
+    RectPtr lamp = Rect::make(10, 10);
+
+    void SetUp() override { screen->insert(lamp); }
+    void frameAt(double ms) {
+        clock.set(ms);
+        transitions.advance(clock.now());
+    }
+};
+
+} // namespace
+
+TEST_F(TransitionsTest, MovesLinearlyAndEndsOnTheExactValue) {
+    lamp->setAlpha(0);
+    bool done = false;
+    transitions.to(lamp, {.alpha = 1.0, .time = 1000, .onComplete = [&] { done = true; }});
+    frameAt(250);
+    EXPECT_DOUBLE_EQ(lamp->alpha(), 0.25);
+    EXPECT_FALSE(done);
+    frameAt(1003); // a frame past the end
+    EXPECT_EQ(lamp->alpha(), 1.0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(transitions.activeCount(), 0u);
+}
+
+TEST_F(TransitionsTest, CompletionSeesTheFinalValues) {
+    double xAtCompletion = 0;
+    transitions.to(lamp, {.x = 333.3, .y = -7, .time = 100, .easing = Easing::OutBack,
+                          .onComplete = [&] { xAtCompletion = lamp->x(); }});
+    frameAt(50);
+    frameAt(100);
+    EXPECT_EQ(xAtCompletion, 333.3);
+    EXPECT_EQ(lamp->y(), -7);
+}
+
+TEST_F(TransitionsTest, StartValuesAreReadWhenTheDelayEnds) {
+    lamp->setX(0);
+    transitions.to(lamp, {.x = 200.0, .time = 1000, .delay = 2000});
+    frameAt(1000);
+    EXPECT_EQ(lamp->x(), 0); // nothing moves during the delay
+    lamp->setX(100);         // changed while waiting
+    frameAt(2000);
+    EXPECT_DOUBLE_EQ(lamp->x(), 100);
+    frameAt(2500);
+    EXPECT_DOUBLE_EQ(lamp->x(), 150);
+}
+
+TEST_F(TransitionsTest, EasingRemapsProgress) {
+    lamp->setX(0);
+    transitions.to(lamp, {.x = 100.0, .time = 1000, .easing = Easing::OutBack});
+    frameAt(0);
+    frameAt(500);
+    EXPECT_NEAR(lamp->x(), 100 * easeOutBack(0.5), 1e-9);
+    EXPECT_GT(lamp->x(), 100); // overshoots before settling
+}
+
+TEST_F(TransitionsTest, ZeroTimeCompletesAtTheFirstFrameAfterTheDelay) {
+    bool done = false;
+    transitions.to(lamp, {.rotation = 90.0, .time = 0, .delay = 100, .onComplete = [&] { done = true; }});
+    frameAt(50);
+    EXPECT_FALSE(done);
+    frameAt(117);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(lamp->rotation(), 90);
+}
+
+TEST_F(TransitionsTest, CompletionsFollowTheOrderInWhichTheyEnded) {
+    std::vector<std::string> order;
+    auto other = Rect::make(1, 1);
+    screen->insert(other);
+    transitions.to(lamp, {.x = 1.0, .time = 300, .onComplete = [&] { order.push_back("late"); }});
+    transitions.to(other, {.x = 1.0, .time = 100, .onComplete = [&] { order.push_back("early"); }});
+    transitions.to(other, {.y = 1.0, .time = 300, .onComplete = [&] { order.push_back("tie"); }});
+    frameAt(500); // one late frame ends all three
+    EXPECT_EQ(order, (std::vector<std::string>{"early", "late", "tie"}));
+}
+
+TEST_F(TransitionsTest, CancelledNeverCompletesAndStaysWhereItWas) {
+    lamp->setX(0);
+    bool done = false;
+    auto t = transitions.to(lamp, {.x = 100.0, .time = 1000, .onComplete = [&] { done = true; }});
+    frameAt(500);
+    t->cancel();
+    frameAt(2000);
+    EXPECT_FALSE(done);
+    EXPECT_DOUBLE_EQ(lamp->x(), 50);
+}
+
+TEST_F(TransitionsTest, RemovedTargetEndsSilently) {
+    bool done = false;
+    auto t = transitions.to(lamp, {.alpha = 0.0, .time = 1000, .onComplete = [&] { done = true; }});
+    frameAt(100);
+    screen->removeSelf(); // the whole screen goes, the lamp with it
+    frameAt(2000);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(t->isActive());
+}
+
+TEST_F(TransitionsTest, DestroyedTargetEndsSilently) {
+    bool done = false;
+    auto orphan = Rect::make(1, 1);
+    transitions.to(orphan, {.alpha = 0.0, .time = 10, .onComplete = [&] { done = true; }});
+    orphan.reset();
+    frameAt(100);
+    EXPECT_FALSE(done);
+}
+
+TEST_F(TransitionsTest, TransitionStartedInACompletionBeginsNextFrame) {
+    lamp->setAlpha(0);
+    transitions.to(lamp, {.alpha = 1.0, .time = 100, .onComplete = [&] {
+                              transitions.to(lamp, {.alpha = 0.0, .time = 100});
+                          }});
+    frameAt(100);
+    EXPECT_EQ(lamp->alpha(), 1.0); // the fade-out has not touched it yet
+    frameAt(150);
+    EXPECT_DOUBLE_EQ(lamp->alpha(), 0.5);
+}
