@@ -15,16 +15,19 @@ class TimersTest : public ::testing::Test {
 protected:
     Clock clock;
     Timers timers{clock.nowRef()};
-    std::uint64_t frames = 0;
 
     void frameAt(double ms) {
         clock.set(ms);
         timers.fireDue(clock.now());
     }
-    // Frames of 1000/60 ms, each time computed from the frame number as a backend's clock would.
+    // Frames of 1000/60 ms added up one by one, as a virtual clock steps them (rounding included).
     void runFor(double ms) {
-        const std::uint64_t last = frames + static_cast<std::uint64_t>(ms / kFrameMs + 0.5);
-        while (frames < last) frameAt(static_cast<double>(++frames) * kFrameMs);
+        const double end = clock.now() + ms;
+        double t = clock.now();
+        while (t + kFrameMs <= end) {
+            t += kFrameMs;
+            frameAt(t);
+        }
     }
 };
 
