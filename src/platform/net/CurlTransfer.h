@@ -1,0 +1,82 @@
+// One request or download as the worker thread runs it: the curl easy handle, the answer as it
+// arrives, and the posting of progress and the result to the event thread.
+//
+// Threads: start/abort/finish and the curl callbacks run on the worker; cancel() and the posted
+// tasks run on the event thread. The state flag is what both sides agree on: once cancelled or
+// delivered, nothing more reaches the app.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "platform/Http.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/net/PartialFile.h"
+#include "platform/net/ProgressThrottle.h"
+
+namespace platform::net {
+
+struct CurlHub;
+
+class CurlTransfer : public HttpTransfer, public std::enable_shared_from_this<CurlTransfer> {
+public:
+    // A request keeps the body in memory; a download writes it to targetPath.
+    CurlTransfer(std::shared_ptr<CurlHub> hub, HttpRequest request,
+                 std::function<void(const HttpResponse&)> onDone);
+    CurlTransfer(std::shared_ptr<CurlHub> hub, HttpRequest request, std::string targetPath,
+                 DownloadCallbacks callbacks);
+    ~CurlTransfer() override;
+
+    void cancel() override;
+    bool isCancelled() const { return m_state.load() == State::Cancelled; }
+
+    // Worker side. start() adds the transfer to the multi handle; false when it failed at once
+    // (its result is then already posted).
+    bool start(CURLM* multi, const CurlHttpOptions& options);
+    void finish(CURLM* multi, CURLcode result);
+    // Drops the transfer without a result (cancelled, or the client is shutting down).
+    void abort(CURLM* multi);
+    CURL* easy() const { return m_easy; }
+
+private:
+    enum class State { Active, Cancelled, Delivered };
+
+    bool isDownload() const { return !m_targetPath.empty(); }
+    void releaseEasy(CURLM* multi);
+    void postDone(HttpResponse response);
+    void postProgress(DownloadProgress::Phase phase);
+    void headersEnded();
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int onTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    std::shared_ptr<CurlHub> m_hub;
+    HttpRequest m_request;
+    std::string m_targetPath;
+    std::function<void(const HttpResponse&)> m_onDone;
+    std::function<void(const DownloadProgress&)> m_onProgress;
+    std::atomic<State> m_state{State::Active};
+
+    // Worker only.
+    CURL* m_easy = nullptr;
+    curl_slist* m_headerList = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string m_body;
+    HttpHeaders m_responseHeaders;
+    int m_blockStatus = 0; // status line of the header block being read
+    PartialFile m_file;
+    std::string m_localError; // a failure on our side (the file), not the network's
+    bool m_began = false;
+    std::int64_t m_expected = -1;
+    std::int64_t m_received = 0;
+    std::int64_t m_reported = -1;
+    ProgressThrottle m_throttle;
+};
+
+} // namespace platform::net
