@@ -1,0 +1,116 @@
+// Reports are found by looking at the recording fakes after every frame, so each one comes out
+// next to the console lines of the frame that caused it.
+#include "driver/HeadlessSession.h"
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/net/CurlHttp.h"
+
+namespace lumetta::driver {
+
+namespace {
+
+std::string jsonText(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace
+
+HeadlessSession::HeadlessSession(const Options& options, Settings settings, std::ostream& out) : m_out(out) {
+    const Profile profile = chooseProfile(options.screenLong);
+    platform::headless::HeadlessOptions h;
+    h.contentSize = {profile.contentWidth, profile.contentHeight};
+    h.screenWidth = options.screenLong;
+    h.screenHeight = options.screenShort;
+    h.isSimulator = !options.device;
+    h.documentsDir = options.dataDir;
+    h.resourcesDir = options.resourcesDir;
+    h.http = &m_net;
+    h.echoConsole = true;
+    m_backend = std::make_unique<platform::headless::HeadlessBackend>(h);
+    m_net.setRuntime(&m_backend->runtime());
+    m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime());
+    m_net.setInner(m_curl.get());
+    m_app = std::make_unique<App>(m_backend->platform(), std::move(settings),
+                                  platform::Size{double(options.screenLong), double(options.screenShort)},
+                                  options.debug);
+}
+
+HeadlessSession::~HeadlessSession() {
+    m_app.reset();
+    m_net.setInner(nullptr);
+    m_curl.reset();
+}
+
+void HeadlessSession::start() {
+    m_app->load();
+    m_backend->runtime().dispatchSystemEvent({platform::SystemEventType::ApplicationStart});
+    report();
+}
+
+void HeadlessSession::advance(double ms) {
+    double left = ms;
+    while (left > 0 && !m_exitReported) {
+        const double step = std::min(left, platform::kFrameMs);
+        m_backend->advance(step);
+        left -= step;
+        report();
+    }
+}
+
+void HeadlessSession::report() {
+    auto& b = *m_backend;
+    const auto& alerts = b.dialogs().alerts();
+    for (; m_alerts < alerts.size(); ++m_alerts) {
+        const auto& a = alerts[m_alerts];
+        m_out << "@ alert " << jsonText({{"title", a->title()}, {"message", a->message()}, {"buttons", a->buttons()}})
+              << "\n";
+    }
+    const auto& webViews = b.dialogs().webViews();
+    for (; m_webViews < webViews.size(); ++m_webViews) m_out << "@ webview " << webViews[m_webViews]->firstAddress() << "\n";
+    const auto& urls = b.system().openedUrls();
+    for (; m_urls < urls.size(); ++m_urls) m_out << "@ open " << urls[m_urls] << "\n";
+    const auto& videos = b.video().played();
+    for (; m_videos < videos.size(); ++m_videos) m_out << "@ video " << videos[m_videos] << "\n";
+
+    const auto& logins = b.facebook().logins();
+    for (; m_fbLogins < logins.size(); ++m_fbLogins)
+        m_out << "@ service facebook.login "
+              << jsonText({{"appId", logins[m_fbLogins].appId}, {"permissions", logins[m_fbLogins].permissions}}) << "\n";
+    const auto& requests = b.facebook().requests();
+    for (; m_fbRequests < requests.size(); ++m_fbRequests) {
+        const auto& r = requests[m_fbRequests];
+        m_out << "@ service facebook.request "
+              << jsonText({{"path", r.path}, {"method", r.method}, {"params", r.params}}) << "\n";
+    }
+    for (; m_fbLogouts < std::size_t(b.facebook().logouts()); ++m_fbLogouts) m_out << "@ service facebook.logout\n";
+    const auto& inits = b.ads().inits();
+    for (; m_adInits < inits.size(); ++m_adInits)
+        m_out << "@ service ads.init "
+              << jsonText({{"provider", inits[m_adInits].provider}, {"unitId", inits[m_adInits].unitId}}) << "\n";
+    const auto& shown = b.ads().shown();
+    for (; m_adShown < shown.size(); ++m_adShown)
+        m_out << "@ service ads.show "
+              << jsonText({{"adType", shown[m_adShown].adType}, {"x", shown[m_adShown].x}, {"y", shown[m_adShown].y}})
+              << "\n";
+    for (; m_adHides < std::size_t(b.ads().hides()); ++m_adHides) m_out << "@ service ads.hide\n";
+    const auto& rates = b.ratePopup().shown();
+    for (; m_rates < rates.size(); ++m_rates)
+        m_out << "@ service rate "
+              << jsonText({{"packageId", rates[m_rates].packageId}, {"stores", rates[m_rates].stores}}) << "\n";
+    const auto& mails = b.mail().composed();
+    for (; m_mails < mails.size(); ++m_mails)
+        m_out << "@ service mail "
+              << jsonText({{"to", mails[m_mails].to}, {"subject", mails[m_mails].subject}, {"body", mails[m_mails].body}})
+              << "\n";
+
+    if (!m_exitReported && b.system().exitRequested()) {
+        m_exitReported = true;
+        m_out << "@ exit\n";
+    }
+    m_out.flush();
+}
+
+} // namespace lumetta::driver

@@ -1,0 +1,222 @@
+// The driver's commands. Time is virtual except in `settle`, which waits for real network
+// answers and so sleeps a little between frames.
+#include "driver/ScriptDriver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace lumetta::driver {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::optional<double> number(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<platform::TouchPhase> touchPhase(const std::string& s) {
+    if (s == "began") return platform::TouchPhase::Began;
+    if (s == "moved") return platform::TouchPhase::Moved;
+    if (s == "ended") return platform::TouchPhase::Ended;
+    if (s == "cancelled") return platform::TouchPhase::Cancelled;
+    return std::nullopt;
+}
+
+bool fail(std::ostream& out, const std::string& message) {
+    out << "@ error " << message << "\n";
+    out.flush();
+    return false;
+}
+
+// Real waiting for transfers in flight: frames on the virtual clock, ~5 ms apart in real time.
+bool settle(HeadlessSession& session, double seconds, std::ostream& out) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        session.advance(platform::kFrameMs);
+        if (session.backend().platform().http.inFlight() == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (clock::now() < deadline && !session.exited());
+    if (session.exited()) return true;
+    return fail(out, "settle: " + std::to_string(session.backend().platform().http.inFlight()) +
+                         " transfers still in flight after " + std::to_string(seconds) + " s");
+}
+
+} // namespace
+
+bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostream& out, bool& quit) {
+    const std::string line = trim(rawLine);
+    if (line.empty() || line[0] == '#') return true;
+
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    const std::string rest = trim(line.substr(command.size()));
+    auto& b = session.backend();
+
+    const auto argsNumbers = [&](std::size_t n) -> std::optional<std::vector<double>> {
+        if (args.size() != n) return std::nullopt;
+        std::vector<double> v;
+        for (const auto& a : args) {
+            auto x = number(a);
+            if (!x) return std::nullopt;
+            v.push_back(*x);
+        }
+        return v;
+    };
+
+    if (command == "wait") {
+        auto v = argsNumbers(1);
+        if (!v || (*v)[0] < 0) return fail(out, "wait: expected a number of milliseconds: " + line);
+        session.advance((*v)[0]);
+        return true;
+    }
+    if (command == "settle") {
+        double seconds = 10;
+        if (!args.empty()) {
+            auto v = argsNumbers(1);
+            if (!v || (*v)[0] <= 0) return fail(out, "settle: expected a number of seconds: " + line);
+            seconds = (*v)[0];
+        }
+        return settle(session, seconds, out);
+    }
+    if (command == "tap") {
+        if (rest.empty()) return fail(out, "tap: expected a name");
+        if (!b.tap(rest)) return fail(out, "tap: no visible object named \"" + rest + "\"");
+        session.report();
+        return true;
+    }
+    if (command == "tapxy") {
+        auto v = argsNumbers(2);
+        if (!v) return fail(out, "tapxy: expected X Y: " + line);
+        b.tapAt((*v)[0], (*v)[1]);
+        session.report();
+        return true;
+    }
+    if (command == "drag") {
+        auto v = argsNumbers(4);
+        if (!v) return fail(out, "drag: expected X1 Y1 X2 Y2: " + line);
+        b.drag((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+        session.report();
+        return true;
+    }
+    if (command == "touch") {
+        if (args.size() != 2) return fail(out, "touch: expected NAME PHASE: " + line);
+        auto phase = touchPhase(args[1]);
+        if (!phase) return fail(out, "touch: phase must be began, moved, ended or cancelled: " + args[1]);
+        if (!b.touch(args[0], *phase)) return fail(out, "touch: no visible object named \"" + args[0] + "\"");
+        session.report();
+        return true;
+    }
+    if (command == "key") {
+        static const std::vector<std::string> names = {"back", "menu", "search", "volumeUp", "volumeDown"};
+        if (args.empty() || args.size() > 2) return fail(out, "key: expected NAME [down|up]: " + line);
+        if (std::find(names.begin(), names.end(), args[0]) == names.end())
+            return fail(out, "key: unknown key \"" + args[0] + "\" (back, menu, search, volumeUp, volumeDown)");
+        if (args.size() == 1) b.pressKey(args[0]);
+        else if (args[1] == "down") b.key(args[0], platform::KeyPhase::Down);
+        else if (args[1] == "up") b.key(args[0], platform::KeyPhase::Up);
+        else return fail(out, "key: phase must be down or up: " + args[1]);
+        session.report();
+        return true;
+    }
+    if (command == "alert") {
+        if (args.size() != 1) return fail(out, "alert: expected N or dismiss: " + line);
+        if (!b.dialogs().openAlert()) return fail(out, "alert: no alert is open");
+        if (args[0] == "dismiss") {
+            b.dialogs().dismissOpenAlert();
+        } else {
+            auto n = number(args[0]);
+            if (!n || *n < 1 || !b.dialogs().answer(static_cast<int>(*n)))
+                return fail(out, "alert: the open alert has no button " + args[0]);
+        }
+        session.report();
+        return true;
+    }
+    if (command == "text") {
+        auto field = b.dialogs().activeTextField();
+        if (!field) return fail(out, "text: no text field is open");
+        field->typeText(rest);
+        field->submit();
+        session.report();
+        return true;
+    }
+    if (command == "video") {
+        if (args.size() != 1 || args[0] != "end") return fail(out, "video: expected \"video end\"");
+        if (!b.video().end()) return fail(out, "video end: no video is playing");
+        return true;
+    }
+    if (command == "notify") {
+        const auto j = nlohmann::json::parse(rest, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return fail(out, "notify: expected a JSON object: " + rest);
+        platform::Notification n;
+        if (auto t = j.find("type"); t != j.end() && t->is_string()) n.type = t->get<std::string>();
+        if (auto t = j.find("token"); t != j.end() && t->is_string()) n.token = t->get<std::string>();
+        if (auto c = j.find("custom"); c != j.end()) n.custom = *c;
+        n.raw = j;
+        b.push().deliver(n);
+        session.report();
+        return true;
+    }
+    if (command == "net") {
+        if (args.size() != 1 || (args[0] != "offline" && args[0] != "online"))
+            return fail(out, "net: expected offline or online");
+        session.net().setOffline(args[0] == "offline");
+        return true;
+    }
+    if (command == "screenshot") {
+        if (rest.empty()) return fail(out, "screenshot: expected a file name");
+        if (!b.screenshot(rest)) return fail(out, "screenshot: could not write " + rest);
+        return true;
+    }
+    if (command == "dump") {
+        const auto tree = b.dumpTree();
+        if (rest.empty()) {
+            out << "@ dump " << tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            return true;
+        }
+        bool found = false;
+        const auto& entries = tree.is_array() ? tree : tree.value("objects", nlohmann::json::array());
+        for (const auto& entry : entries) {
+            if (entry.is_object() && entry.value("name", "") == rest) {
+                out << "@ dump " << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+                found = true;
+            }
+        }
+        if (!found) return fail(out, "dump: no object named \"" + rest + "\"");
+        return true;
+    }
+    if (command == "quit") {
+        quit = true;
+        return true;
+    }
+    return fail(out, "unknown command: " + line);
+}
+
+bool runScript(HeadlessSession& session, std::istream& script, std::ostream& out) {
+    bool ok = true;
+    bool quit = false;
+    for (std::string line; !quit && !session.exited() && std::getline(script, line);)
+        ok = runCommand(session, line, out, quit) && ok;
+    return ok;
+}
+
+} // namespace lumetta::driver

@@ -1,0 +1,225 @@
+// Start-up. The load steps run in a fixed order so that each module finds the ones it needs;
+// the start sequence then starts each step without waiting for the asynchronous work of the
+// one before.
+//
+// Other modules hook in at the named steps below (makeModules, loadSounds, openLibrary, ...):
+// each step calls its module once the module's header exists.
+#include "shell/App.h"
+
+#include <algorithm>
+
+#include "layouts/Layouts.h"
+#include "shell/Screen.h"
+
+#if __has_include("shell/Dispatcher.h")
+#include "shell/Dispatcher.h"
+#define LUMETTA_HAS_DISPATCHER 1
+#endif
+#if __has_include("shell/Texts.h")
+#include "shell/Texts.h"
+#define LUMETTA_HAS_TEXTS 1
+#endif
+
+namespace lumetta {
+
+namespace {
+
+Profile configure(platform::Console& console, platform::Size screenPixels) {
+    const int longSide = static_cast<int>(std::max(screenPixels.width, screenPixels.height));
+    const int shortSide = static_cast<int>(std::min(screenPixels.width, screenPixels.height));
+    console.print("Device screen resolution: " + std::to_string(longSide) + "x" + std::to_string(shortSide) +
+                  " pixels");
+    return chooseProfile(longSide);
+}
+
+ElementDescriptor borderDescriptor(double width, double height, platform::Anchor anchor, double x, double y) {
+    ElementDescriptor d;
+    d.id = "border";
+    d.typee = ElementType::Rectangle;
+    d.width = width;
+    d.height = height;
+    d.color = RGB{0, 0, 0};
+    d.referencePoint = anchor;
+    d.x = x;
+    d.y = y;
+    d.alpha = 1;
+    return d;
+}
+
+} // namespace
+
+App::App(platform::Platform& platform, Settings settings, platform::Size screenPixels, bool debug)
+    : m_ctx(std::make_unique<AppContext>(platform, std::move(settings), configure(platform.console, screenPixels))) {
+    m_ctx->_DEBUG = debug;
+}
+
+App::~App() {
+    if (m_bordersToFront) m_bordersToFront->cancel();
+    if (m_updateTimer) m_updateTimer->cancel();
+    // The listeners hold this object; the runtime may outlive it.
+    m_ctx->platform.runtime.setKeyListener({});
+    m_ctx->platform.runtime.setSystemListener({});
+}
+
+void App::load() {
+    auto& platform = m_ctx->platform;
+
+    // 1. The notification that launched the app, if any, is handed over once listeners exist.
+    m_launchNotification = platform.push.launchNotification();
+
+    // 2. A children's app that plays films: no status bar, no dimming, no stale notifications.
+    platform.system.hideStatusBar();
+    platform.system.cancelNotifications();
+    platform.system.setIdleTimer(false);
+
+    // 3.-5. dateBuild, _DEBUG and the shared globals have their load values in AppContext.
+    m_ctx->simulator = platform.system.info().isSimulator;
+
+    // 4., 6. Modules and the profile's screen modules.
+    makeModules();
+
+    // 7. The nine sounds, loaded whole.
+    loadSoundFiles();
+
+    // 8. cachePath, tmpPath and resourcePath are platform.files' three directories.
+
+    // 9. The root group, before any screen.
+    m_ctx->rootGroup = platform.display.newGroup();
+    platform.runtime.stage().root().insert(m_ctx->rootGroup);
+
+    // 10.
+    if (m_ctx->_DEBUG) {
+        m_debugAids = std::make_unique<DebugAids>(*m_ctx);
+        m_debugAids->install();
+    }
+
+    // 11.
+    m_ctx->elements = layouts::forProfile(m_ctx->profile);
+
+    // 12.-13.
+    handLaunchNotification();
+    registerListeners();
+}
+
+void App::makeModules() {
+    m_ctx->screen = std::make_unique<Screen>(*m_ctx);
+#ifdef LUMETTA_HAS_TEXTS
+    m_ctx->T = std::make_unique<Texts>();
+#endif
+    // Each module's maker adds its construction here, in this order: rating, social clients,
+    // cross-promotion (its own repeating timer starts now), idle animation, localfs, ad network,
+    // analytics, texts; then the dispatcher and the five screen modules.
+}
+
+void App::loadSoundFiles() {
+    // The sound module loads its nine sounds here (ctx.soundPlayer).
+}
+
+void App::handLaunchNotification() {
+    if (!m_launchNotification) return;
+    // The push module's notification listener takes it here, before the start event.
+}
+
+void App::registerListeners() {
+    auto& runtime = m_ctx->platform.runtime;
+    // The notification listener of the push module is set on platform.push here.
+    runtime.setSystemListener([this](const platform::SystemEvent& event) { return onSystemEvent(event); });
+    runtime.setKeyListener([this](const platform::KeyEvent& event) {
+#ifdef LUMETTA_HAS_DISPATCHER
+        if (m_ctx->dispatcher) return m_ctx->dispatcher->onKey(event);
+#endif
+        (void)event;
+        return true; // the platform's own handling of a key never happens
+    });
+    // No per-frame collection: shared_ptr frees a removed object and its pictures as soon as
+    // the last owner lets go, which is within the frame that removed it.
+}
+
+bool App::onSystemEvent(const platform::SystemEvent& event) {
+    if (event.type == platform::SystemEventType::ApplicationStart) runStartSequence();
+    return true;
+}
+
+void App::runStartSequence() {
+    createBorders();
+    showSplash();
+    loadSounds();
+    makeIdleFigures();
+    openLibrary();
+    checkRating();
+    // Outside timerStash: the change from the splash to the home screen must not cancel it.
+    m_updateTimer = m_ctx->platform.runtime.timers().start(3000, 1, [this](int) { startCatalogueUpdate(); });
+    initAdNetwork();
+    fetchCrossPromotion();
+}
+
+void App::createBorders() {
+    const double w = m_ctx->profile.contentWidth;
+    const double h = m_ctx->profile.contentHeight;
+    const ElementDescriptor descriptors[] = {
+        borderDescriptor(200, h, platform::Anchor::TopRight, 0, 0),   // left of the content
+        borderDescriptor(200, h, platform::Anchor::TopLeft, w, 0),    // right of it
+        borderDescriptor(w, 200, platform::Anchor::TopLeft, 0, h),    // below it
+        borderDescriptor(w, 200, platform::Anchor::BottomLeft, 0, 0), // above it
+    };
+    m_borders = m_ctx->platform.display.newGroup();
+    m_borders->setName("borders");
+    for (const auto& d : descriptors)
+        if (auto border = m_ctx->screen->create(&d)) m_borders->insert(border);
+    m_ctx->platform.runtime.stage().root().insert(m_borders);
+
+    // Whatever a screen or an animation draws outside the content stays covered.
+    std::weak_ptr<platform::Group> borders = m_borders;
+    m_bordersToFront = m_ctx->platform.runtime.frames().add([borders] {
+        if (auto b = borders.lock(); b && !b->isRemoved()) b->toFront();
+    });
+}
+
+void App::showSplash() {
+    if (auto splash = m_ctx->screen->create(m_ctx->elements.main_page.find("splash")))
+        m_ctx->rootGroup->insert(splash);
+    m_ctx->screen->delay(1000, 1, [this](int) { startMainPage(); });
+}
+
+void App::startMainPage() {
+#ifdef LUMETTA_HAS_DISPATCHER
+    if (m_ctx->dispatcher) {
+        m_ctx->dispatcher->startMainPage();
+        return;
+    }
+#endif
+    // Until the home screen module exists: an empty home screen.
+    m_ctx->rootGroup = m_ctx->screen->empty();
+    m_ctx->location.clear();
+    m_ctx->isMain = true;
+}
+
+void App::loadSounds() {
+    // Sound settings read or created, and the music started if it is on (ctx.soundPlayer).
+}
+
+void App::makeIdleFigures() {
+    // The idle animation makes its two figures (ctx.virus).
+}
+
+void App::openLibrary() {
+    // The library file is read, or seeded on the first start (ctx.library).
+}
+
+void App::checkRating() {
+    // The rating prompt check with dateBuild and the texts of m_rate (ctx.rating).
+}
+
+void App::startCatalogueUpdate() {
+    // The catalogue update `update` (ctx.catalogueUpdate).
+}
+
+void App::initAdNetwork() {
+    // The ad network's Init (ctx.admob).
+}
+
+void App::fetchCrossPromotion() {
+    // The cross-promotion banner's list from the server (ctx.reklama).
+}
+
+} // namespace lumetta
