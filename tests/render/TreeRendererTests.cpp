@@ -228,3 +228,29 @@ TEST_F(RenderedTree, TextDrawsInItsColourWithinItsBounds) {
     EXPECT_GT(green, 500);
     EXPECT_EQ(outside, 0);
 }
+
+TEST_F(RenderedTree, TexturesOfRemovedObjectsAreLetGo) {
+    SoftwareScreen screen(m_graphics, 1280, 800);
+    const Letterbox box = Letterbox::fit(m_content, 1280, 800);
+    const auto file = std::filesystem::temp_directory_path() / ("lumetta-dot-" + std::to_string(::getpid()) + ".png");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    SDL_FreeSurface(s);
+    auto image = Image::make(m_graphics.loadBitmap(file.string()), file.string());
+    std::filesystem::remove(file);
+    auto text = Text::make(m_graphics, "Раз", "", 20);
+    m_root->insert(image);
+    m_root->insert(text);
+    screen.draw(*m_root, box);
+    EXPECT_EQ(screen.cachedTextureCount(), 2u);
+
+    text->setText("Два"); // a changed text replaces its texture, it does not add one
+    screen.draw(*m_root, box);
+    EXPECT_EQ(screen.cachedTextureCount(), 2u);
+
+    text->removeSelf();
+    image->removeSelf();
+    image.reset(); // the last holder of the bitmap
+    screen.draw(*m_root, box);
+    EXPECT_EQ(screen.cachedTextureCount(), 0u);
+}

@@ -37,6 +37,7 @@ public:
     bool savePng(const std::string& path) const;
     // The colour of one pixel of the last drawing; nullopt outside the surface.
     std::optional<Color> pixel(int x, int y) const;
+    std::size_t cachedTextureCount() const { return m_tree ? m_tree->cachedTextureCount() : 0; }
 
 private:
     int m_width = 0;

@@ -210,6 +210,10 @@ void TreeRenderer::draw(const Group& root, const Letterbox& letterbox) {
     SDL_RenderSetClipRect(r, nullptr);
 }
 
+std::size_t TreeRenderer::cachedTextureCount() const {
+    return m_impl->images.size() + m_impl->texts.size();
+}
+
 void TreeRenderer::collect() {
     for (auto it = m_impl->images.begin(); it != m_impl->images.end();) {
         if (it->second.bitmap.expired()) {

@@ -25,6 +25,8 @@ public:
     void draw(const Group& root, const Letterbox& letterbox);
     // Drops cached textures of objects that no longer exist (called after draw).
     void collect();
+    // Textures held for images and texts; lets tests see that collect() lets go of them.
+    std::size_t cachedTextureCount() const;
 
 private:
     struct Impl;
