@@ -99,6 +99,13 @@ void Stage::deliverFollowing(const TouchEvent& event, ActiveTouch* touch) {
 
 void Stage::dispatchTouch(TouchPhase phase, Point point, int touchId) {
     if (phase == TouchPhase::Began) {
+        // A finger that began again without ending (a lost "ended") must not leave its old owner mid-touch.
+        if (auto stale = m_touches.find(touchId); stale != m_touches.end()) {
+            const DisplayObjectPtr owner = stale->second.focus.lock();
+            const Point oldStart = stale->second.start;
+            m_touches.erase(stale);
+            if (usable(owner)) deliver(owner, TouchEvent{TouchPhase::Cancelled, point, oldStart, touchId, nullptr});
+        }
         m_touches[touchId] = ActiveTouch{point, {}, {}, false};
         TouchEvent event{phase, point, point, touchId, nullptr};
         DisplayObjectPtr consumer;

@@ -167,3 +167,12 @@ TEST_F(HitTest, RotatedObjectIsHitInsideItsTurnedBox) {
     EXPECT_EQ(stage.hitTest({500, 590}).size(), 1u);
     EXPECT_TRUE(stage.hitTest({590, 500}).empty());
 }
+
+TEST_F(HitTest, BeganAgainWithoutEndedCancelsTheOldOwner) {
+    area(stage.root(), 0, 0, "first");
+    area(stage.root(), 300, 0, "second");
+    stage.dispatchTouch(TouchPhase::Began, {10, 10});
+    stage.dispatchTouch(TouchPhase::Began, {310, 10}); // the backend lost the "ended"
+    stage.dispatchTouch(TouchPhase::Ended, {310, 10});
+    EXPECT_EQ(calls, (std::vector<std::string>{"first:began", "first:cancelled", "second:began", "second:ended"}));
+}

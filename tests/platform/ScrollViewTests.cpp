@@ -138,3 +138,17 @@ TEST_F(ScrollViewTest, VerticalViewScrollsDown) {
     EXPECT_DOUBLE_EQ(strip->scrollPosition().y, -80);
     EXPECT_DOUBLE_EQ(strip->scrollPosition().x, 0);
 }
+
+TEST_F(ScrollViewTest, CrossDragOnAStripIsTakenByTheOuterVerticalView) {
+    // The strip inside a page that scrolls vertically: a vertical drag on a thumbnail moves the page.
+    auto page = ScrollView::make(stage, {.left = 0, .top = 0, .width = 1280, .height = 800, .horizontalScrollDisabled = true});
+    stage.root().insert(page);
+    page->insert(strip);
+    auto tall = Rect::make(10, 2000);
+    tall->setAnchor(Anchor::TopLeft);
+    page->insert(0, tall);
+    drag({150, 350}, {150, 250});
+    EXPECT_EQ(calls.back(), "thumb0:cancelled");
+    EXPECT_DOUBLE_EQ(page->scrollPosition().y, -100);
+    EXPECT_DOUBLE_EQ(strip->scrollPosition().x, 0);
+}
