@@ -36,6 +36,17 @@ TEST(ClockDriving, AdvanceStepsWholeFramesAndKeepsTheRemainder) {
     EXPECT_NEAR(backend.now(), 2 * kFrameMs, 1e-9);
 }
 
+TEST(ClockDriving, FrameSizedStepsRunOneFrameEachForTwentyMinutes) {
+    // The scripted driver advances a frame at a time; rounding must never skip or double one.
+    HeadlessBackend backend;
+    std::uint64_t mismatches = 0;
+    for (std::uint64_t i = 1; i <= 72060; ++i) {
+        backend.advance(kFrameMs);
+        if (backend.runtime().frameCount() != i) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST(ClockDriving, SystemInfoAndScreenComeFromTheOptions) {
     HeadlessBackend backend({.contentSize = {1280, 800}, .screenWidth = 1280, .screenHeight = 720, .isSimulator = true,
                              .appVersion = "7"});

@@ -81,8 +81,9 @@ void HeadlessBackend::stepTo(double ms) {
 
 void HeadlessBackend::advance(double ms) {
     if (ms > 0) m_targetMs += ms;
-    // The small margin absorbs rounding in sums like 999 + 1, so the frame at 1000 ms is reached.
-    while (gridTime(m_frameIndex + 1) <= m_targetMs + 1e-6) {
+    // A microsecond of slack absorbs the rounding of long sums (999 + 1, or hours of kFrameMs
+    // steps), so each step reaches the frame it adds up to; it is far below a frame.
+    while (gridTime(m_frameIndex + 1) <= m_targetMs + 1e-3) {
         ++m_frameIndex;
         stepTo(gridTime(m_frameIndex));
     }
