@@ -42,7 +42,7 @@ def piece(rel, w, h, ox, oy, fn, folders=(TAB, PH)):
 HOME = {
     TAB: dict(w=1280, h=800, floor=660, stove=(150, 612), lamps=[("svet3", 86, 26), ("svet1", 1116, 234), ("svet2", 1145, 489)],
               monitors=[(366, 755, 1), (780, 750, 2)], cabinet=(340, 400), tv=(640, 300), board=(950, 130), gear=(120, 180),
-              table=(1050, 560, 380), bottle=(1050, 560), games=(1205, 372), console=(210, 700, 770)),
+              table=(1050, 560, 380), bottle=(1050, 560), games=(1212, 385), console=(210, 700, 770)),
     PH: dict(w=800, h=480, floor=400, stove=(104, 356), lamps=[("svet1", 512, 112), ("svet2", 598, 215)],
              monitors=[], cabinet=(190, 310), tv=(420, 320), board=(700, 90), gear=(420, 58),
              table=(675, 257, 250), bottle=(575, 470), games=None, console=None, beam=True),
@@ -101,7 +101,6 @@ def home_background(dev, key):
         put(x, y, P.monitor_frame(d))
     # a shelf of flasks on the free wall
     if key == TAB:
-        put(640, 520, P.shelf(d, 0, []))
         put(560, 660, P.flask(d, P.ORANGE, 1, 0.5))
         put(860, 660, P.flask(d, P.VIOLET, 2, 0.5))
         put(1240, 660, P.flask(d, P.BLUE, 1, 0.6))
@@ -123,15 +122,15 @@ def home():
               lambda d, kind=kind: P.monitor_screen(d, kind))
     for k, size in ((1, 90), (2, 110), (3, 140), (4, 170)):
         piece(f"main/dim{k}.png", size * 1.3, size * 1.2, size * 0.65, size * 0.62, lambda d, k=k: P.smoke(d, k))
-    piece("main/leiko.png", 150, 200, 75, 110, lambda d: P.leiko_body(d), folders=(TAB,))
-    piece("main/leiko1noga1.png", 50, 70, 17, 4, P.leiko_leg, folders=(TAB,))
-    piece("main/leiko1noga2.png", 50, 70, 17, 4, P.leiko_leg, folders=(TAB,))
+    piece("main/leiko.png", 150, 220, 75, 110, lambda d: P.leiko_body(d), folders=(TAB,))
+    piece("main/leiko1noga1.png", 48, 70, 24, 0, P.leiko_leg, folders=(TAB,))
+    piece("main/leiko1noga2.png", 48, 70, 24, 0, P.leiko_leg, folders=(TAB,))
     piece("main/leiko.png", 200, 260, 100, 130, P.leiko_swing, folders=(PH,))
-    piece("main/zaplatka.png", 110, 70, 55, 4, P.ceiling_patch, folders=(PH,))
+    piece("main/zaplatka.png", 110, 70, 55, 0, P.ceiling_patch, folders=(PH,))
     piece("main/virus3.png", 170, 170, 85, 85, P.virus3)
-    piece("main/virus3ruka.png", 110, 110, 12, 96, lambda d: P.arm(d, P.ORANGE[1], 1))
-    piece("main/leiko2.png", 160, 160, 80, 74, P.leiko2)
-    piece("main/leiko2ruka.png", 110, 110, 98, 96, lambda d: P.arm(d, "#ffb020", -1))
+    piece("main/virus3ruka.png", 110, 110, 0, 110, lambda d: P.arm(d, P.ORANGE[1], 1))
+    piece("main/leiko2.png", 160, 148, 80, 74, P.leiko2)
+    piece("main/leiko2ruka.png", 110, 110, 110, 110, lambda d: P.arm(d, "#ffb020", -1))
     piece("main/kettlebot.png", 190, 180, 95, 92, lambda d: at(0, 0, P.kettlebot(d), 0, 0.8, 0.8), folders=(TAB,))
     piece("main/person1.png", 170, 250, 85, 125, lambda d: P.person(d), folders=(TAB,))
     piece("main/person2.png", 170, 250, 85, 125, lambda d: P.person(d, "#e8f6ff", "#d9d9d9", "#ffd9b3", True), folders=(TAB,))
@@ -212,7 +211,7 @@ def dyk_and_windows():
     piece("main/dyk_popup.png", 940, 620, 470, 310, dyk_popup)
     piece("main/dyk_tip.png", 130, 130, 65, 65, dyk_tip)
     piece("main/settings_window.png", 660, 460, 330, 230, settings_window)
-    piece("main/check.png", 110, 100, 50, 50, lambda d: P.tick(d, 1.1))
+    piece("main/check.png", 110, 100, 55, 50, lambda d: P.tick(d, 1.1))
     piece("main/social_window.png", 620, 420, 310, 210, social_window)
 
 
@@ -326,7 +325,7 @@ def list_pieces():
         piece(f"store/tablo_lamp{i}.png", 84, 84, 42, 42, lambda d, c=c: tablo_lamp(d, c))
     piece("store/update_fon.png", 300, 130, 150, 65, update_fon)
     piece("store/update.png", 120, 120, 60, 60, update_button)
-    piece("store/pointer.png", 24, 64, 12, 58, P.pointer_needle, folders=(TAB,))
+    piece("store/pointer.png", 24, 60, 12, 58, P.pointer_needle, folders=(TAB,))
     piece("store/zaglushka.png", 190, 280, 95, 140, zaglushka, folders=(TAB,))
     piece("store/kettlebot.png", 120, 114, 60, 58, lambda d: at(0, 0, P.kettlebot(d), 0, 0.5, 0.5), folders=(TAB,))
     piece("store/leiko.png", 150, 200, 75, 100, leiko_standing, folders=(TAB,))
@@ -336,8 +335,8 @@ def list_pieces():
               lambda d, i=i: P.monitor_screen(d, i))
     piece("moregames/lenta.png", 840, 580, 420, 290, games_board, folders=(TAB,))
     piece("moregames/lenta.png", 1140, 600, 570, 300, games_board, folders=(PH,))
-    piece("moregames/tuvik.png", 200, 280, 100, 150, P.tuvik)
-    piece("moregames/tuvik_ruka.png", 110, 110, 12, 96, lambda d: P.arm(d, "#4aa8f0", 1))
+    piece("moregames/tuvik.png", 200, 300, 100, 150, P.tuvik)
+    piece("moregames/tuvik_ruka.png", 110, 110, 0, 110, lambda d: P.arm(d, "#4aa8f0", 1))
     piece("cartoons/go_to_store.png", 700, 360, 350, 180, go_to_store)
 
 
@@ -347,8 +346,11 @@ def leiko_standing(d):
 
 def update_fon(d):
     """The plate of the update button, 300 x 130 about its centre, a rounded top."""
-    return (path("M-150,65 L-150,-20 Q-150,-65 -100,-65 L100,-65 Q150,-65 150,-20 L150,65 Z", d.lin("#ffd36e", "#f0953a")) +
-            rrect(-120, 14, 240, 36, 14, "#3b2d4b", 4) + text(0, 42, "ОБНОВИТЬ", 26, "#ffffff"))
+    out = [path("M-150,65 L-150,-20 Q-150,-65 -100,-65 L100,-65 Q150,-65 150,-20 L150,65 Z", d.lin("#ffd36e", "#f0953a"))]
+    for x in (-120, 120):
+        out.append(circle(x, -30, 9, d.lin("#ffffff", "#9fb2c8"), 4))
+        out.append(circle(x, 36, 9, d.lin("#ffffff", "#9fb2c8"), 4))
+    return "".join(out)
 
 
 def update_button(d):
@@ -491,16 +493,16 @@ def info():
     piece("info/watch.png", 330, 150, 320, 75, lambda d: action_tab(d, ("#ffc98a", "#ff8a3d"), icon_watch(d)))
     piece("info/downloading.png", 330, 150, 320, 75, lambda d: action_tab(d, ("#e6dcf5", "#b9a6d8"), icon_wait(d)))
     piece("info/dot.png", 30, 30, 15, 15, lambda d: circle(0, 0, 10, "#ffffff", 5))
-    piece("info/social.png", 150, 180, 75, 4, lambda d: hanging_tag(d, ("#bfe9ff", "#4aa8f0"), icon_share(d)), folders=(TAB,))
-    piece("info/bin.png", 150, 180, 75, 4, lambda d: hanging_tag(d, ("#ff9a8a", "#e8434a"), icon_bin(d)), folders=(TAB,))
-    piece("info/favourite_off.png", 150, 180, 75, 4, lambda d: hanging_tag(d, ("#ffe0ec", "#ff9ec4"), icon_heart(False)), folders=(TAB,))
-    piece("info/favourite_on.png", 150, 180, 75, 4, lambda d: hanging_tag(d, ("#ffe0ec", "#ff9ec4"), icon_heart(True)), folders=(TAB,))
-    piece("info/social.png", 160, 140, 150, 70, lambda d: side_tag(d, ("#bfe9ff", "#4aa8f0"), icon_share(d), 1), folders=(PH,))
-    piece("info/bin.png", 160, 140, 150, 70, lambda d: side_tag(d, ("#ff9a8a", "#e8434a"), icon_bin(d), 1), folders=(PH,))
+    piece("info/social.png", 150, 180, 75, 0, lambda d: hanging_tag(d, ("#bfe9ff", "#4aa8f0"), icon_share(d)), folders=(TAB,))
+    piece("info/bin.png", 150, 180, 75, 0, lambda d: hanging_tag(d, ("#ff9a8a", "#e8434a"), icon_bin(d)), folders=(TAB,))
+    piece("info/favourite_off.png", 150, 180, 75, 0, lambda d: hanging_tag(d, ("#ffe0ec", "#ff9ec4"), icon_heart(False)), folders=(TAB,))
+    piece("info/favourite_on.png", 150, 180, 75, 0, lambda d: hanging_tag(d, ("#ffe0ec", "#ff9ec4"), icon_heart(True)), folders=(TAB,))
+    piece("info/social.png", 160, 140, 140, 70, lambda d: side_tag(d, ("#bfe9ff", "#4aa8f0"), icon_share(d), 1), folders=(PH,))
+    piece("info/bin.png", 160, 140, 140, 70, lambda d: side_tag(d, ("#ff9a8a", "#e8434a"), icon_bin(d), 1), folders=(PH,))
     piece("info/favourite_off.png", 160, 140, 10, 70, lambda d: side_tag(d, ("#ffe0ec", "#ff9ec4"), icon_heart(False), -1), folders=(PH,))
     piece("info/favourite_on.png", 160, 140, 10, 70, lambda d: side_tag(d, ("#ffe0ec", "#ff9ec4"), icon_heart(True), -1), folders=(PH,))
-    piece("info/pointer1.png", 24, 64, 12, 58, P.pointer_needle)
-    piece("info/pointer2.png", 24, 64, 12, 58, P.pointer_needle)
+    piece("info/pointer1.png", 24, 60, 12, 58, P.pointer_needle)
+    piece("info/pointer2.png", 24, 60, 12, 58, P.pointer_needle)
     piece("info/zaplatka_pointer.png", 320, 40, 160, 20, lambda d: P.pointer_cap(d, [-109, 109]), folders=(TAB,))
     piece("info/zaplatka_pointer.png", 320, 40, 160, 20, lambda d: P.pointer_cap(d, [-100, 100]), folders=(PH,))
     piece("info/size_fon.png", 710, 90, 4, 45, size_fon, folders=(PH,))

@@ -41,7 +41,7 @@ def wall_lamp(d, lit=False):
     if lit:
         out.append(f'<circle cx="0" cy="0" r="125" fill="{d.rad("#fff6a8", "#fff6a8", 0.8, 0)}"/>')
     else:
-        out.append(path("M20,30 Q60,40 60,80 L76,80 L76,-10 L60,-10 Q60,20 24,16", d.lin(*METAL)))
+        out.append(path("M20,-30 Q60,-40 60,-80 L76,-80 L76,10 L60,10 Q60,-20 24,-16", d.lin(*METAL)))
         out.append(rrect(-26, 26, 52, 20, 8, d.lin(*METAL)))
     out.append(circle(0, 0, 34, d.rad("#ffffff", "#ffd93d") if lit else d.rad("#f4fbff", "#c6dbe8"), LINE))
     out.append(path("M-10,12 Q0,-14 10,12", "none", 4))
@@ -145,7 +145,7 @@ def leiko_body(d, arms=True):
 
 def leiko_leg(d):
     """A leg hanging from the hip at the key point (top centre)."""
-    return (path("M0,0 L0,46", "none", 16) + path("M0,0 L0,46", "none", 8, f'stroke="{YELLOW[1]}"') +
+    return (path("M0,8 L0,46", "none", 16) + path("M0,4 L0,46", "none", 8, f'stroke="{YELLOW[1]}"') +
             path("M-12,44 Q-12,60 4,60 L18,60 Q22,50 12,44 Z", d.lin("#ff8fb0", "#e0457b"), 5))
 
 
