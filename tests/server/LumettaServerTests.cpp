@@ -1,0 +1,289 @@
+#include <chrono>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "AnalyticsStore.h"
+#include "Database.h"
+#include "DeviceTable.h"
+#include "ServerFixture.h"
+
+using namespace lumetta::server;
+using namespace lumetta::server::testing;
+
+namespace {
+
+class LumettaServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.running()); }
+
+    httplib::Result post(const std::string& path, const std::string& body, httplib::Headers headers = {})
+    {
+        return server.client().Post(path.c_str(), headers, body, "application/json");
+    }
+
+    ServerFixture server;
+};
+
+} // namespace
+
+TEST_F(LumettaServerTest, EveryGetPathAnswersItsContentWithItsType)
+{
+    struct Case {
+        const char* path;
+        const char* type;
+        std::string body;
+    };
+    const fs::path& c = server.content;
+    const Case cases[] = {
+        {"/lumetta/", "application/json", readFile(c / "catalogue.json")},
+        {"/lumetta/7/thumbnail", "image/png", readFile(c / "episodes/7/thumbnail.png")},
+        {"/lumetta/7/screenshot", "image/png", readFile(c / "episodes/7/screenshot.png")},
+        {"/lumetta/p7/thumbnail", "image/png", readFile(c / "episodes/p7/thumbnail.png")},
+        {"/lumetta/7/video/", "video/mp4", readFile(c / "episodes/7/video.mp4")},
+        {"/admob/lumettaandroid", "text/plain", "0123456789abcde"},
+        {"/ads/android/lumetta/", "application/json", readFile(c / "ads.json")},
+        {"/moregames", "application/json", readFile(c / "moregames.json")},
+        {"/moregames/11", "image/png", readFile(c / "moregames/11.png")},
+        {"/moregames/21", "image/png", readFile(c / "moregames/21.png")},
+        {"/probe", "text/plain", "ok"},
+        {"/probe/generate_204?x=1", "text/plain", "ok"},
+    };
+    auto client = server.client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        auto res = client.Get(k.path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Type"), k.type);
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(k.body.size()));
+        EXPECT_EQ(res->body, k.body);
+    }
+}
+
+TEST_F(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
+{
+    const std::string video = readFile(server.content / "episodes/7/video.mp4");
+    const std::string total = std::to_string(video.size());
+    struct Case {
+        std::string range;
+        int status;
+        std::string contentRange;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"bytes=0-99", 206, "bytes 0-99/" + total, video.substr(0, 100)},
+        {"bytes=150000-", 206, "bytes 150000-199999/" + total, video.substr(150000)},
+        {"bytes=-1", 206, "bytes 199999-199999/" + total, video.substr(199999)},
+        {"bytes=200000-", 416, "bytes */" + total, ""},
+        {"bytes=999999-1000000", 416, "bytes */" + total, ""},
+        {"bytes=0-1,4-5", 200, "", video},
+    };
+    auto client = server.client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.range);
+        auto res = client.Get("/lumetta/7/video/", {{"Range", k.range}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, k.status);
+        EXPECT_EQ(res->get_header_value("Content-Range"), k.contentRange);
+        EXPECT_EQ(res->body, k.body);
+    }
+}
+
+TEST_F(LumettaServerTest, PathsOutsideTheContentOrWithUnsafeKeysAreNotFound)
+{
+    const char* paths[] = {
+        "/lumetta/../secret/video/",
+        "/lumetta/..%2fsecret/video/",
+        "/lumetta/%2e%2e/secret/video/",
+        "/lumetta/%2e%2e%2f%2e%2e%2fsecret/video/",
+        "/lumetta/%2e%2e/video/",
+        "/lumetta/a.b/thumbnail",
+        "/lumetta/999/thumbnail",
+        "/lumetta/7/thumbnail.png",
+        "/moregames/..%2f..%2fsecret",
+        "/moregames/%2e%2e",
+        "/moregames/99",
+        "/nothing-here",
+    };
+    auto client = server.client();
+    for (const char* path : paths) {
+        auto res = client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+        EXPECT_EQ(res->body.find("secret"), std::string::npos) << path;
+    }
+}
+
+TEST_F(LumettaServerTest, AnalyticsCountsAddUpPerDeviceDayAndEvent)
+{
+    auto first = post("/analytics/", R"({"identifier":"dev-1","appname":"Lumetta","platform":"Android",
+        "data":{"2014-2-24":{"Просмотр: lost_lamp":2,"Share to vk":1},"2014-2-25":{"Просмотр: lost_lamp":1}}})");
+    auto second = post("/analytics/", R"({"identifier":"dev-1","data":{"2014-2-24":{"Просмотр: lost_lamp":3}}})");
+    auto other = post("/analytics/", R"({"identifier":"dev-2","data":{"2014-2-24":{"Просмотр: lost_lamp":1}}})");
+    for (auto* res : {&first, &second, &other}) {
+        ASSERT_TRUE(*res);
+        EXPECT_EQ((*res)->status, 200);
+        auto body = nlohmann::json::parse((*res)->body, nullptr, false);
+        EXPECT_TRUE(body.is_object() && body.value("status", "") == "ok");
+    }
+    server.stop();
+
+    Database db;
+    ASSERT_TRUE(db.open(server.settings.dbPath, nullptr));
+    AnalyticsStore store(db);
+    EXPECT_EQ(store.count("dev-1", "2014-2-24", "Просмотр: lost_lamp"), 5);
+    EXPECT_EQ(store.count("dev-1", "2014-2-24", "Share to vk"), 1);
+    EXPECT_EQ(store.count("dev-1", "2014-2-25", "Просмотр: lost_lamp"), 1);
+    EXPECT_EQ(store.count("dev-2", "2014-2-24", "Просмотр: lost_lamp"), 1);
+}
+
+TEST_F(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
+{
+    const char* bodies[] = {
+        "{not json",
+        "[]",
+        R"({"data":{"2014-2-24":{"a":1}}})",
+        R"({"identifier":"","data":{}})",
+        R"({"identifier":42,"data":{}})",
+        R"({"identifier":"bad","appname":7,"data":{}})",
+        R"({"identifier":"bad"})",
+        R"({"identifier":"bad","data":[]})",
+        R"({"identifier":"bad","data":{"24-02-2014":{"a":1}}})",
+        R"({"identifier":"bad","data":{"2014-2-24":[1]}})",
+        R"({"identifier":"bad","data":{"2014-2-24":{"a":"1"}}})",
+        R"({"identifier":"bad","data":{"2014-2-24":{"a":0}}})",
+        R"({"identifier":"bad","data":{"2014-2-24":{"a":1.5}}})",
+        // One bad count spoils the whole post.
+        R"({"identifier":"bad","data":{"2014-2-23":{"good":1},"2014-2-24":{"a":-1}}})",
+    };
+    for (const char* body : bodies) {
+        auto res = post("/analytics/", body);
+        ASSERT_TRUE(res) << body;
+        EXPECT_EQ(res->status, 400) << body;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << body;
+    }
+    server.stop();
+    Database db;
+    ASSERT_TRUE(db.open(server.settings.dbPath, nullptr));
+    EXPECT_EQ(AnalyticsStore(db).count("bad", "2014-2-23", "good"), std::nullopt);
+}
+
+TEST_F(LumettaServerTest, OversizedBodiesAre413)
+{
+    std::string big = R"({"identifier":"x","data":{},"pad":")" + std::string(kMaxRequestBody + 1024, 'a') + "\"}";
+    for (const char* path : {"/analytics/", "/tables/devices_android"}) {
+        auto res = post(path, big, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 413) << path;
+    }
+}
+
+TEST_F(LumettaServerTest, DeviceTableWantsTheApplicationKey)
+{
+    const std::string record = R"({"identifier":"token-1","language":"ru","device":"Nexus 7","version":"12"})";
+    const std::string key = ServerFixture::kAppKey;
+    std::string sameLengthWrong = key;
+    sameLengthWrong.back() ^= 1;
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+    };
+    const Case refused[] = {
+        {"no key", {}},
+        {"empty key", {{"X-ZUMO-APPLICATION", ""}}},
+        {"wrong key", {{"X-ZUMO-APPLICATION", "nope"}}},
+        {"last character wrong", {{"X-ZUMO-APPLICATION", sameLengthWrong}}},
+        {"key with more after it", {{"X-ZUMO-APPLICATION", key + "x"}}},
+    };
+    for (const auto& c : refused) {
+        auto res = post("/tables/devices_android", record, c.headers);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, 401) << c.what;
+    }
+
+    auto res = post("/tables/devices_android", record, {{"X-ZUMO-APPLICATION", key}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 201);
+    auto stored = nlohmann::json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(stored["identifier"], "token-1");
+    EXPECT_EQ(stored["language"], "ru");
+    EXPECT_EQ(stored["device"], "Nexus 7");
+    EXPECT_EQ(stored["version"], "12");
+
+    // The same token again replaces its record instead of adding one.
+    auto again = post("/tables/devices_android",
+                      R"({"identifier":"token-1","language":"ru","device":"Nexus 10","version":"13"})",
+                      {{"X-ZUMO-APPLICATION", key}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 201);
+    auto replaced = nlohmann::json::parse(again->body, nullptr, false);
+    EXPECT_EQ(replaced["id"], stored["id"]);
+
+    server.stop();
+    Database db;
+    ASSERT_TRUE(db.open(server.settings.dbPath, nullptr));
+    auto row = DeviceTable(db).find("token-1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->device, "Nexus 10");
+    EXPECT_EQ(row->version, "13");
+    EXPECT_EQ(server.log().find(key), std::string::npos) << "the application key must not reach the log";
+}
+
+TEST_F(LumettaServerTest, DeviceRecordsWithMissingOrMistypedMembersAre400)
+{
+    const char* bodies[] = {
+        "{oops",
+        R"(["token"])",
+        R"({"language":"ru","device":"m","version":"1"})",
+        R"({"identifier":"","language":"ru","device":"m","version":"1"})",
+        R"({"identifier":"t","device":"m","version":"1"})",
+        R"({"identifier":"t","language":5,"device":"m","version":"1"})",
+        R"({"identifier":"t","language":"ru","device":null,"version":"1"})",
+        R"({"identifier":"t","language":"ru","device":"m","version":[1]})",
+    };
+    for (const char* body : bodies) {
+        auto res = post("/tables/devices_android", body, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
+        ASSERT_TRUE(res) << body;
+        EXPECT_EQ(res->status, 400) << body;
+    }
+}
+
+TEST_F(LumettaServerTest, OneLogLinePerRequestWithMethodPathStatusAndBytes)
+{
+    auto client = server.client();
+    ASSERT_TRUE(client.Get("/lumetta/"));
+    ASSERT_TRUE(client.Get("/lumetta/7/video/", {{"Range", "bytes=0-9"}}));
+    ASSERT_TRUE(client.Get("/lumetta/999/thumbnail"));
+    server.stop();
+    std::string log = server.log();
+    const std::string catalogueSize = std::to_string(readFile(server.content / "catalogue.json").size());
+    EXPECT_NE(log.find("GET /lumetta/ 200 " + catalogueSize + " "), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /lumetta/7/video/ 206 10 "), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /lumetta/999/thumbnail 404 "), std::string::npos) << log;
+}
+
+TEST(LumettaServerThrottle, ThrottledVideoArrivesInPiecesAtTheRate)
+{
+    ServerFixture server({.rate = 100 * 1000});
+    ASSERT_TRUE(server.running());
+    auto client = server.client();
+    size_t pieces = 0;
+    std::string body;
+    auto started = std::chrono::steady_clock::now();
+    auto res = client.Get("/lumetta/7/video/", [&](const char* data, size_t length) {
+        ++pieces;
+        body.append(data, length);
+        return true;
+    });
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(Fixture::kVideoSize));
+    EXPECT_EQ(body, readFile(server.content / "episodes/7/video.mp4"));
+    // 200 KB at 100 KB/s: paced pieces about a tenth of a second apart. Only the lower bound is
+    // certain; the pacing cannot make it faster.
+    EXPECT_GE(pieces, 10u);
+    EXPECT_GE(seconds, 1.5);
+}

@@ -1,0 +1,163 @@
+// A small content directory written by the test, and lumetta-server running on it in-process on
+// a free 127.0.0.1 port, with its own temporary database.
+//
+//   ServerFixture f;                     // or ServerFixture f({.rate = 100000});
+//   auto res = f.client().Get("/lumetta/");
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <stdlib.h>
+
+#include <httplib.h>
+
+#include "LumettaServer.h"
+#include "ServerSettings.h"
+
+namespace lumetta::server::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "lumetta-server-test-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+inline void writeFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Bytes that differ at every offset's neighbourhood, so a misplaced range shows.
+inline std::string patternBytes(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<char>(x & 0xff);
+    }
+    return bytes;
+}
+
+struct Fixture {
+    static constexpr size_t kVideoSize = 200 * 1000;
+};
+
+class ServerFixture {
+public:
+    struct Options {
+        uint64_t rate = 0;
+    };
+
+    ServerFixture()
+        : ServerFixture(Options{})
+    {
+    }
+
+    explicit ServerFixture(Options options)
+    {
+        content = m_dir.path() / "content";
+        writeContent();
+        settings.port = 0;
+        settings.bind = "127.0.0.1";
+        settings.contentDir = content.string();
+        settings.dbPath = (m_dir.path() / "server.db").string();
+        settings.appKey = kAppKey;
+        settings.rate = options.rate;
+        settings.admobUnit = "0123456789abcde";
+        m_server = std::make_unique<LumettaServer>(settings, m_log);
+        std::string error;
+        m_open = m_server->open(&error);
+        if (m_open)
+            m_thread = std::thread([this] { m_server->serve(); });
+    }
+
+    ~ServerFixture() { stop(); }
+
+    void stop()
+    {
+        if (m_thread.joinable()) {
+            m_server->stop();
+            m_thread.join();
+        }
+    }
+
+    bool running() const { return m_open; }
+    int port() const { return m_server->port(); }
+    httplib::Client client() const
+    {
+        httplib::Client c("127.0.0.1", port());
+        c.set_read_timeout(20, 0);
+        return c;
+    }
+    // Only complete once stop() has run: the log line follows the answer.
+    std::string log() const { return m_log.str(); }
+    const fs::path& dir() const { return m_dir.path(); }
+
+    static constexpr const char* kAppKey = "TestKey0123456789abcdefghijklmno";
+
+    fs::path content;
+    ServerSettings settings;
+
+private:
+    void writeContent()
+    {
+        writeFile(content / "catalogue.json",
+                  R"([{"id":"lost_lamp","language":"ru","device":"iPad","pk":7,"title":"Пропавшая лампа","description":"Лампа пропала."},)"
+                  R"({"id":"lost_lamp","language":"ru","device":"iPhone","pk":"p7","title":"Пропавшая лампа","description":"Лампа пропала."}])");
+        for (const char* pk : {"7", "p7"}) {
+            writeFile(content / "episodes" / pk / "thumbnail.png", "\x89PNG thumb " + std::string(pk));
+            writeFile(content / "episodes" / pk / "screenshot.png", "\x89PNG screen " + std::string(pk));
+        }
+        writeFile(content / "episodes" / "7" / "video.mp4", patternBytes(Fixture::kVideoSize, 7));
+        writeFile(content / "episodes" / "p7" / "video.mp4", patternBytes(1000, 8));
+        writeFile(content / "ads.json", R"([{"name":"Качай","text":"Текст","url":"https://example.invalid/app"}])");
+        writeFile(content / "moregames.json",
+                  R"([{"pk":"11","url":"https://example.invalid/a","device":"iphonehorizontal"},)"
+                  R"({"pk":21,"url":"https://example.invalid/b","device":"iphonevertical"}])");
+        writeFile(content / "moregames" / "11.png", "\x89PNG game 11");
+        writeFile(content / "moregames" / "21.png", "\x89PNG game 21");
+        // Something outside the content directory that no request may reach.
+        writeFile(m_dir.path() / "secret" / "video.mp4", "secret");
+        writeFile(m_dir.path() / "secret.png", "secret");
+    }
+
+    TempDir m_dir;
+    std::ostringstream m_log;
+    std::unique_ptr<LumettaServer> m_server;
+    std::thread m_thread;
+    bool m_open = false;
+};
+
+} // namespace lumetta::server::testing
