@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 thread_local Clock::time_point t_requestStart{};
 
 constexpr const char* kJson = "application/json";
-constexpr size_t kFastChunk = 256 * 1024;
+constexpr size_t kFastChunk = 1024 * 1024;
 
 void answerJson(httplib::Response& res, int status, const nlohmann::json& body)
 {

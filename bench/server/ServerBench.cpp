@@ -1,0 +1,243 @@
+// bench_server: how fast one large video download runs on loopback from lumetta-server, next to
+// nginx serving the same file from an exported tree. Median of several runs each.
+//
+//   bench_server [--size-mb 200] [--runs 9]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ContentStore.h"
+#include "LumettaServer.h"
+#include "StaticExport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace lumetta::server;
+
+namespace {
+
+int connectLoopback(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int freeLoopbackPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// One GET with a plain socket, so the client costs as little as possible; the body is counted,
+// not kept. Seconds taken, or a negative number when the answer was short.
+double download(int port, const std::string& path, uint64_t expected)
+{
+    auto started = std::chrono::steady_clock::now();
+    int fd = connectLoopback(port);
+    if (fd < 0)
+        return -1;
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return -1;
+    }
+    std::vector<char> buffer(1 << 20);
+    uint64_t total = 0;
+    std::string head;
+    bool inBody = false;
+    for (;;) {
+        ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (got <= 0)
+            break;
+        if (inBody) {
+            total += static_cast<uint64_t>(got);
+            continue;
+        }
+        head.append(buffer.data(), static_cast<size_t>(got));
+        if (auto end = head.find("\r\n\r\n"); end != std::string::npos) {
+            inBody = true;
+            total = head.size() - end - 4;
+        }
+    }
+    ::close(fd);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return total == expected ? seconds : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint64_t sizeMb = 200;
+    int runs = 9;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--size-mb") == 0)
+            sizeMb = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (sizeMb == 0)
+        sizeMb = 1;
+    const uint64_t size = sizeMb * 1000 * 1000;
+
+    std::string pattern = (fs::temp_directory_path() / "lumetta-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::cerr << "cannot make a temporary directory\n";
+        return 1;
+    }
+    fs::path dir = pattern;
+    fs::path content = dir / "content";
+    fs::create_directories(content / "episodes" / "1");
+    std::ofstream(content / "catalogue.json") << R"([{"id":"big","language":"ru","device":"iPad","pk":1,"title":"big","description":""}])";
+    {
+        std::ofstream video(content / "episodes" / "1" / "video.mp4", std::ios::binary);
+        std::vector<char> block(1000 * 1000);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((i * 131 + i / 977) & 0xff);
+        for (uint64_t i = 0; i < sizeMb; ++i)
+            video.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+
+    ServerSettings settings;
+    settings.port = 0;
+    settings.contentDir = content.string();
+    settings.dbPath = (dir / "bench.db").string();
+    std::ostringstream quiet;
+    LumettaServer server(settings, quiet);
+    std::string error;
+    if (!server.open(&error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    std::thread serving([&] { server.serve(); });
+
+    // nginx on the exported tree.
+    fs::path tree = dir / "tree";
+    fs::path prefix = dir / "nginx";
+    fs::create_directories(prefix);
+    ContentStore store(content);
+    if (!exportStaticTree(store, settings, tree, &error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    int nginxPort = freeLoopbackPort();
+    std::string config = readFile(LUMETTA_NGINX_TEMPLATE);
+    config = replaceAll(config, "@ROOT@", tree.string());
+    config = replaceAll(config, "@PREFIX@", prefix.string());
+    config = replaceAll(config, "@LISTEN@", "127.0.0.1:" + std::to_string(nginxPort));
+    std::ofstream(prefix / "nginx.conf") << config;
+    std::vector<std::string> args = {LUMETTA_NGINX_BINARY, "-p", prefix.string(), "-e", (prefix / "error.log").string(),
+                                     "-c", (prefix / "nginx.conf").string()};
+    std::vector<char*> argvNginx;
+    for (auto& a : args)
+        argvNginx.push_back(a.data());
+    argvNginx.push_back(nullptr);
+    pid_t nginx = -1;
+    bool haveNginx = ::access(LUMETTA_NGINX_BINARY, X_OK) == 0
+        && ::posix_spawn(&nginx, argvNginx[0], nullptr, nullptr, argvNginx.data(), environ) == 0;
+    for (int attempt = 0; haveNginx && attempt < 100; ++attempt) {
+        int fd = connectLoopback(nginxPort);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    const std::string path = "/lumetta/1/video/";
+    std::vector<double> ours, theirs;
+    download(server.port(), path, size);   // warm the page cache
+    for (int run = 0; run < runs; ++run) {
+        ours.push_back(download(server.port(), path, size));
+        if (haveNginx)
+            theirs.push_back(download(nginxPort, path, size));
+    }
+
+    auto report = [&](const char* name, const std::vector<double>& seconds) {
+        if (std::any_of(seconds.begin(), seconds.end(), [](double s) { return s < 0; })) {
+            std::printf("%-14s a download came back short\n", name);
+            return 0.0;
+        }
+        double m = median(seconds);
+        double rate = static_cast<double>(size) / m / 1e6;
+        std::printf("%-14s median %.3f s for %llu MB = %.0f MB/s (runs:", name, m,
+                    static_cast<unsigned long long>(sizeMb), rate);
+        for (double s : seconds)
+            std::printf(" %.3f", s);
+        std::printf(")\n");
+        return rate;
+    };
+    double ourRate = report("lumetta-server", ours);
+    if (haveNginx) {
+        double theirRate = report("nginx", theirs);
+        if (ourRate > 0 && theirRate > 0)
+            std::printf("ratio lumetta-server / nginx throughput: %.2f\n", ourRate / theirRate);
+    } else {
+        std::printf("nginx not installed at %s: no comparison\n", LUMETTA_NGINX_BINARY);
+    }
+
+    server.stop();
+    serving.join();
+    if (nginx > 0) {
+        ::kill(nginx, SIGTERM);
+        ::waitpid(nginx, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
