@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts the reference server on 127.0.0.1:8080 in the
+# background and runs the app against it; the server stops when the app ends.
+# Without a display the app runs its headless screenshot tour into ./lumetta-tour instead.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${LUMETTA_BUILD_DIR:-$root/build}
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+server_pid=""
+stop_server() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi; }
+trap stop_server EXIT
+
+if [ -x "$build/server/lumetta-server" ]; then
+  "$build/server/lumetta-server" --content "$build/content" --bind 127.0.0.1 --port 8080 --db "$build/lumetta-server.db" &
+  server_pid=$!
+  # Give it a moment to listen before the app's first request (3 s after start anyway).
+  for _ in $(seq 1 50); do
+    if (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+else
+  echo "run.sh: no reference server built; the app runs without one" >&2
+fi
+
+"$build/src/lumetta" --server http://127.0.0.1:8080 "$@"
