@@ -1,0 +1,77 @@
+// Dialogs on the desktop, drawn by us inside the window over everything else: an alert is a
+// dimmed backdrop with a rounded white panel (title, message, up to three buttons) answered by
+// a click with the button's number; a text field is a white box over its content rectangle
+// that takes typing; the web view hands its address to the system browser.
+//
+// The backend feeds it window events first (in renderer pixels); what it takes never reaches
+// the app. Answers are posted to the runtime, so they arrive in step 1 of a frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/Console.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/SdlGraphics.h"
+
+namespace platform::sdl {
+
+class DesktopAlert;
+class DesktopTextField;
+
+class DesktopDialogs : public Dialogs {
+public:
+    DesktopDialogs(Runtime& runtime, Console& console, render::SdlGraphics& graphics);
+    ~DesktopDialogs() override;
+
+    AlertPtr showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                       std::function<void(const AlertAnswer&)> onAnswer) override;
+    AlertPtr openAlert() const override;
+    bool dismissOpenAlert() override;
+    TextFieldPtr newTextField(Bounds contentRect) override;
+    WebViewPtr showWebView(Bounds contentRect, const std::string& address, WebViewCallbacks callbacks) override;
+
+    // Window input, in renderer pixels. True when the dialogs took the event.
+    bool mouseDown(int x, int y, const render::Letterbox& letterbox);
+    bool mouseUp(int x, int y, const render::Letterbox& letterbox);
+    bool mouseMotion() const { return hasModal(); }
+    bool textInput(const char* utf8);
+    // Keys while a text field has the keyboard: editing, Enter submits, Escape lets go.
+    bool keyDown(SDL_Keycode key, Uint16 modifiers);
+
+    bool hasModal() const { return openAlert() != nullptr; }
+    bool hasFocusedField() const;
+    // Something the dialogs draw changed since the last draw.
+    bool needsRedraw() const { return m_dirty; }
+    void markDirty() { m_dirty = true; }
+    void draw(SDL_Renderer* renderer, const render::Letterbox& letterbox);
+
+    // Called by a field or an alert when it changes.
+    void fieldChanged(DesktopTextField* field, bool wantsFocus);
+    void alertClosed();
+
+private:
+    void drawAlert(SDL_Renderer* renderer, const DesktopAlert& alert, const render::Letterbox& letterbox);
+    void drawField(SDL_Renderer* renderer, const DesktopTextField& field, const render::Letterbox& letterbox);
+    void updateTextInput();
+    void answer(const std::shared_ptr<DesktopAlert>& alert, const AlertAnswer& answer);
+    std::optional<int> buttonAt(int x, int y, const render::Letterbox& letterbox) const;
+
+    Runtime& m_runtime;
+    Console& m_console;
+    render::SdlGraphics& m_graphics;
+    std::vector<std::shared_ptr<DesktopAlert>> m_alerts; // open ones, the top last
+    std::vector<std::weak_ptr<DesktopTextField>> m_fields;
+    DesktopTextField* m_focused = nullptr;
+    std::optional<int> m_pressedButton;
+    bool m_dirty = true;
+    bool m_textInputOn = false;
+};
+
+} // namespace platform::sdl

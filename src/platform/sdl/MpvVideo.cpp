@@ -1,0 +1,83 @@
+#include "platform/sdl/MpvVideo.h"
+
+#include <clocale>
+#include <string>
+
+#include <mpv/client.h>
+
+namespace platform::sdl {
+
+MpvVideo::MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex)
+    : m_runtime(runtime), m_console(console), m_displayIndex(std::move(displayIndex)) {}
+
+MpvVideo::~MpvVideo() {
+    if (m_deliver) m_deliver->store(false);
+    finishWatcher();
+}
+
+void MpvVideo::finishWatcher() {
+    if (m_mpv) mpv_command_string(m_mpv, "quit");
+    if (m_watcher.joinable()) m_watcher.join();
+    if (m_mpv) {
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+    }
+    m_playing = false;
+}
+
+void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
+    // One player at a time: the film before ends as if closed, and its onEnd runs.
+    finishWatcher();
+    auto deliver = std::make_shared<std::atomic<bool>>(true);
+    m_deliver = deliver;
+    auto postEnd = [this, deliver, onEnd] {
+        m_runtime.post([this, deliver, onEnd] {
+            if (!deliver->load()) return; // the player is gone
+            // The ended player's window and handle go away now, unless a newer film replaced it.
+            if (m_deliver == deliver) finishWatcher();
+            if (onEnd) onEnd();
+        });
+    };
+
+    // mpv parses numbers with the C locale and refuses to start under another.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* mpv = mpv_create();
+    if (!mpv) {
+        m_console.print("[desktop] the video player (mpv) could not be created; skipping " + fullPath);
+        postEnd();
+        return;
+    }
+    const std::string screen = std::to_string(m_displayIndex ? m_displayIndex() : 0);
+    const std::pair<const char*, const char*> options[] = {
+        {"vo", "gpu"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
+        {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
+        {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
+    };
+    for (const auto& [name, value] : options) mpv_set_option_string(mpv, name, value);
+    if (mpv_initialize(mpv) < 0) {
+        m_console.print("[desktop] the video player (mpv) could not start; skipping " + fullPath);
+        mpv_terminate_destroy(mpv);
+        postEnd();
+        return;
+    }
+    const char* command[] = {"loadfile", fullPath.c_str(), nullptr};
+    if (mpv_command(mpv, command) < 0) {
+        m_console.print("[desktop] the video player (mpv) refused " + fullPath);
+        mpv_terminate_destroy(mpv);
+        postEnd();
+        return;
+    }
+    m_mpv = mpv;
+    m_playing = true;
+    m_console.print("[desktop] playing " + fullPath + " in mpv");
+    m_watcher = std::thread([this, mpv, postEnd] {
+        for (;;) {
+            mpv_event* event = mpv_wait_event(mpv, -1);
+            if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN) break;
+        }
+        m_playing = false;
+        postEnd();
+    });
+}
+
+} // namespace platform::sdl

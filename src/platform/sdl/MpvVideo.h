@@ -1,0 +1,44 @@
+// The full-screen film player on the desktop: libmpv in a window of its own, full screen on
+// the app's display, with mpv's on-screen controls. When the film ends or the user closes the
+// player, onEnd is posted to the runtime. If mpv cannot start, that is said once and onEnd is
+// posted at once, so the app goes on as after a film.
+//
+//   video.play(documents + "/7.ru.mp4", [&] { music.resume(); });
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/Console.h"
+#include "platform/Runtime.h"
+#include "platform/Video.h"
+
+struct mpv_handle;
+
+namespace platform::sdl {
+
+class MpvVideo : public Video {
+public:
+    // displayIndex: which screen "full screen" means (the app window's).
+    MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex);
+    ~MpvVideo() override; // closes a film still playing, without onEnd
+
+    void play(const std::string& fullPath, std::function<void()> onEnd) override;
+    bool isPlaying() const override { return m_playing.load(); }
+
+private:
+    void finishWatcher();
+
+    Runtime& m_runtime;
+    Console& m_console;
+    std::function<int()> m_displayIndex;
+    mpv_handle* m_mpv = nullptr;
+    std::thread m_watcher;
+    std::atomic<bool> m_playing{false};
+    std::shared_ptr<std::atomic<bool>> m_deliver; // false once onEnd must no longer run
+};
+
+} // namespace platform::sdl

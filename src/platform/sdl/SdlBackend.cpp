@@ -1,0 +1,281 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "platform/DisplayObject.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/render/Letterbox.h"
+#include "platform/render/SdlGraphics.h"
+#include "platform/render/TreeRenderer.h"
+#include "platform/sdl/DesktopDialogs.h"
+#include "platform/sdl/DesktopFiles.h"
+#include "platform/sdl/DesktopServices.h"
+#include "platform/sdl/DesktopSystem.h"
+#include "platform/sdl/KeyMapping.h"
+#include "platform/sdl/MpvVideo.h"
+#include "platform/sdl/SdlAudio.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// Owns SDL itself and the window with its renderer; declared first in Impl so it goes last.
+struct SdlWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool vsync = false;
+    ~SdlWindow() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+SystemInfo systemInfo(const SdlBackendOptions& options) {
+    SystemInfo info;
+    // Portrait terms, as a phone reports its screen.
+    info.pixelWidth = std::min(options.screen.width, options.screen.height);
+    info.pixelHeight = std::max(options.screen.width, options.screen.height);
+    info.isSimulator = options.isSimulator;
+    info.model = options.model;
+    info.appVersion = options.appVersion;
+    info.platformName = "Linux";
+    info.appName = "Lumetta";
+    return info;
+}
+
+constexpr Uint32 kFrameTicks = 16; // pace of the loop when nothing is presented (no vsync wait)
+
+} // namespace
+
+struct SdlBackend::Impl {
+    Impl(const SdlBackendOptions& options, std::unique_ptr<SdlWindow> sdlWindow)
+        : options(options), sdl(std::move(sdlWindow)), runtime(options.contentSize),
+          files({.documents = options.documentsDir, .temporary = options.temporaryDir, .resources = options.resourcesDir}),
+          display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
+          video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
+          system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
+          facebook(console), ads(console), push(console), ratePopup(console), mail(console),
+          platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console},
+          treeRenderer(graphics, sdl->renderer) {}
+
+    render::Letterbox letterbox() const {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl->renderer, &w, &h);
+        return render::Letterbox::fit(options.contentSize, std::max(1, w), std::max(1, h));
+    }
+    // Window coordinates to renderer pixels (they differ on high-density screens).
+    SDL_Point toPixels(int x, int y) const {
+        int ww = 1, wh = 1, pw = 1, ph = 1;
+        SDL_GetWindowSize(sdl->window, &ww, &wh);
+        SDL_GetRendererOutputSize(sdl->renderer, &pw, &ph);
+        return {ww > 0 ? x * pw / ww : x, wh > 0 ? y * ph / wh : y};
+    }
+    double elapsedMs() const { return static_cast<double>(SDL_GetTicks64() - startTicks); }
+
+    void handle(const SDL_Event& event);
+    void touch(TouchPhase phase, int x, int y);
+    void key(SDL_Keycode sym, Uint16 modifiers, bool down);
+    void postSystemEvent(SystemEventType type) {
+        runtime.post([this, type] { runtime.dispatchSystemEvent({.type = type}); });
+    }
+    bool renderIfChanged();
+
+    SdlBackendOptions options;
+    std::unique_ptr<SdlWindow> sdl;
+    Console console;
+    Runtime runtime;
+    render::SdlGraphics graphics;
+    DesktopFiles files;
+    Display display;
+    DesktopDialogs dialogs;
+    SdlAudio audio;
+    MpvVideo video;
+    net::CurlHttp http;
+    DesktopSystem system;
+    DesktopFacebook facebook;
+    DesktopAds ads;
+    DesktopPush push;
+    DesktopRatePopup ratePopup;
+    DesktopMail mail;
+    Platform platform;
+    render::TreeRenderer treeRenderer;
+
+    Uint64 startTicks = 0;
+    bool exitRequested = false;
+    bool forceRender = true;
+    std::uint64_t lastRevision = 0;
+    bool mouseTouching = false; // a touch of the stage is under way
+    bool minimized = false;
+    std::vector<std::string> swallowedUps;      // phone keys whose release must not reach the app
+    std::vector<SDL_Keycode> fieldKeys;         // keys whose press a text field took
+};
+
+void SdlBackend::Impl::touch(TouchPhase phase, int x, int y) {
+    const SDL_Point pixel = toPixels(x, y);
+    const Point content = letterbox().toContent(pixel.x, pixel.y);
+    // Posted, so touches keep their order with everything else delivered in step 1.
+    runtime.post([this, phase, content] { runtime.stage().dispatchTouch(phase, content); });
+}
+
+void SdlBackend::Impl::key(SDL_Keycode sym, Uint16 modifiers, bool down) {
+    const auto name = keyNameFor(sym, modifiers);
+    if (!name) return;
+    const std::string keyName = *name;
+    runtime.post([this, keyName, down] {
+        if (down) {
+            // An open alert is modal: the back key dismisses it, other keys do nothing.
+            if (dialogs.hasModal()) {
+                if (keyName == "back") dialogs.dismissOpenAlert();
+                swallowedUps.push_back(keyName);
+                return;
+            }
+            runtime.dispatchKey({.keyName = keyName, .phase = KeyPhase::Down});
+            return;
+        }
+        if (auto it = std::find(swallowedUps.begin(), swallowedUps.end(), keyName); it != swallowedUps.end()) {
+            swallowedUps.erase(it);
+            return;
+        }
+        runtime.dispatchKey({.keyName = keyName, .phase = KeyPhase::Up});
+    });
+}
+
+void SdlBackend::Impl::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: exitRequested = true; break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimized = true;
+            postSystemEvent(SystemEventType::ApplicationSuspend);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (minimized) postSystemEvent(SystemEventType::ApplicationResume);
+            minimized = false;
+            forceRender = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN: forceRender = true; break;
+        default: break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN: {
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        const SDL_Point p = toPixels(event.button.x, event.button.y);
+        if (dialogs.mouseDown(p.x, p.y, letterbox())) break;
+        mouseTouching = true;
+        touch(TouchPhase::Began, event.button.x, event.button.y);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (mouseTouching) touch(TouchPhase::Moved, event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONUP: {
+        if (event.button.button != SDL_BUTTON_LEFT) break;
+        if (mouseTouching) {
+            mouseTouching = false;
+            touch(TouchPhase::Ended, event.button.x, event.button.y);
+            break;
+        }
+        const SDL_Point p = toPixels(event.button.x, event.button.y);
+        dialogs.mouseUp(p.x, p.y, letterbox());
+        break;
+    }
+    case SDL_TEXTINPUT: dialogs.textInput(event.text.text); break;
+    case SDL_KEYDOWN: {
+        const SDL_Keycode sym = event.key.keysym.sym;
+        if (dialogs.keyDown(sym, event.key.keysym.mod)) {
+            if (std::find(fieldKeys.begin(), fieldKeys.end(), sym) == fieldKeys.end()) fieldKeys.push_back(sym);
+            break;
+        }
+        if (event.key.repeat) break; // the phone's keys do not repeat
+        key(sym, event.key.keysym.mod, true);
+        break;
+    }
+    case SDL_KEYUP: {
+        const SDL_Keycode sym = event.key.keysym.sym;
+        if (auto it = std::find(fieldKeys.begin(), fieldKeys.end(), sym); it != fieldKeys.end()) {
+            fieldKeys.erase(it);
+            break;
+        }
+        key(sym, event.key.keysym.mod, false);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool SdlBackend::Impl::renderIfChanged() {
+    const std::uint64_t revision = DisplayObject::revision();
+    if (!forceRender && revision == lastRevision && !dialogs.needsRedraw()) return false;
+    const render::Letterbox box = letterbox();
+    treeRenderer.draw(runtime.stage().root(), box);
+    dialogs.draw(sdl->renderer, box);
+    SDL_RenderPresent(sdl->renderer);
+    treeRenderer.collect();
+    lastRevision = revision;
+    forceRender = false;
+    return true;
+}
+
+std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendOptions& options) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "[desktop] no display, the window cannot open: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    auto sdl = std::make_unique<SdlWindow>();
+    SDL_DisplayMode desktop{};
+    PixelSize desktopSize{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopSize = {desktop.w, desktop.h};
+    const PixelSize size = fitWindow(options.screen, desktopSize);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    sdl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                   size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!sdl->window) {
+        std::fprintf(stderr, "[desktop] the window cannot open: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    sdl->vsync = sdl->renderer != nullptr;
+    if (!sdl->renderer) sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl->renderer) {
+        std::fprintf(stderr, "[desktop] no renderer for the window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<SdlBackend>(new SdlBackend(std::make_unique<Impl>(options, std::move(sdl))));
+}
+
+SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+SdlBackend::~SdlBackend() = default;
+
+Platform& SdlBackend::platform() { return m_impl->platform; }
+Runtime& SdlBackend::runtime() { return m_impl->runtime; }
+Console& SdlBackend::console() { return m_impl->console; }
+void SdlBackend::requestExit() { m_impl->exitRequested = true; }
+
+int SdlBackend::run(std::function<void()> onStarted) {
+    Impl& d = *m_impl;
+    d.startTicks = SDL_GetTicks64();
+    d.runtime.frame(d.elapsedMs());
+    d.renderIfChanged();
+    if (onStarted) onStarted();
+    while (!d.exitRequested) {
+        const Uint64 frameStart = SDL_GetTicks64();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) d.handle(event);
+        d.runtime.frame(d.elapsedMs());
+        const bool presented = d.renderIfChanged();
+        if (presented && d.sdl->vsync) continue; // the present already waited for the display
+        // Sleep out the rest of the frame, waking early for input.
+        const Uint64 spent = SDL_GetTicks64() - frameStart;
+        if (spent < kFrameTicks) SDL_WaitEventTimeout(nullptr, static_cast<int>(kFrameTicks - spent));
+    }
+    d.runtime.dispatchSystemEvent({.type = SystemEventType::ApplicationExit});
+    return 0;
+}
+
+} // namespace platform::sdl
