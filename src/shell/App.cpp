@@ -11,6 +11,7 @@
 #include "layouts/Layouts.h"
 #include "shell/Screen.h"
 
+// Each module is made once its header exists.
 #if __has_include("shell/Dispatcher.h")
 #include "shell/Dispatcher.h"
 #define LUMETTA_HAS_DISPATCHER 1
@@ -18,6 +19,86 @@
 #if __has_include("shell/Texts.h")
 #include "shell/Texts.h"
 #define LUMETTA_HAS_TEXTS 1
+#endif
+#if __has_include("shell/LocalFs.h")
+#include "shell/LocalFs.h"
+#define LUMETTA_HAS_LOCALFS 1
+#endif
+#if __has_include("shell/SoundPlayer.h")
+#include "shell/SoundPlayer.h"
+#define LUMETTA_HAS_SOUNDPLAYER 1
+#endif
+#if __has_include("library/Library.h")
+#include "library/Library.h"
+#define LUMETTA_HAS_LIBRARY 1
+#endif
+#if __has_include("library/CatalogueUpdate.h")
+#include "library/CatalogueUpdate.h"
+#define LUMETTA_HAS_CATALOGUEUPDATE 1
+#endif
+#if __has_include("library/DownloadQueue.h")
+#include "library/DownloadQueue.h"
+#define LUMETTA_HAS_DOWNLOADQUEUE 1
+#endif
+#if __has_include("library/Playback.h")
+#include "library/Playback.h"
+#define LUMETTA_HAS_PLAYBACK 1
+#endif
+#if __has_include("outreach/Analytics.h")
+#include "outreach/Analytics.h"
+#define LUMETTA_HAS_ANALYTICS 1
+#endif
+#if __has_include("screens/Virus.h")
+#include "screens/Virus.h"
+#define LUMETTA_HAS_VIRUS 1
+#endif
+#if __has_include("screens/Effects.h")
+#include "screens/Effects.h"
+#define LUMETTA_HAS_EFFECTS 1
+#endif
+#if __has_include("screens/PageMain.h")
+#include "screens/PageMain.h"
+#define LUMETTA_HAS_PAGEMAIN 1
+#endif
+#if __has_include("screens/PageStore.h")
+#include "screens/PageStore.h"
+#define LUMETTA_HAS_PAGESTORE 1
+#endif
+#if __has_include("screens/PageCartoons.h")
+#include "screens/PageCartoons.h"
+#define LUMETTA_HAS_PAGECARTOONS 1
+#endif
+#if __has_include("screens/PageInfo.h")
+#include "screens/PageInfo.h"
+#define LUMETTA_HAS_PAGEINFO 1
+#endif
+#if __has_include("screens/PageMoreGames.h")
+#include "screens/PageMoreGames.h"
+#define LUMETTA_HAS_PAGEMOREGAMES 1
+#endif
+#if __has_include("screens/ShareWindow.h")
+#include "screens/ShareWindow.h"
+#define LUMETTA_HAS_SHAREWINDOW 1
+#endif
+#if __has_include("outreach/Social.h")
+#include "outreach/Social.h"
+#define LUMETTA_HAS_SOCIAL 1
+#endif
+#if __has_include("outreach/Rating.h")
+#include "outreach/Rating.h"
+#define LUMETTA_HAS_RATING 1
+#endif
+#if __has_include("outreach/Admob.h")
+#include "outreach/Admob.h"
+#define LUMETTA_HAS_ADMOB 1
+#endif
+#if __has_include("outreach/Reklama.h")
+#include "outreach/Reklama.h"
+#define LUMETTA_HAS_REKLAMA 1
+#endif
+#if __has_include("outreach/Push.h")
+#include "outreach/Push.h"
+#define LUMETTA_HAS_PUSH 1
 #endif
 
 namespace lumetta {
@@ -102,17 +183,80 @@ void App::load() {
 }
 
 void App::makeModules() {
-    m_ctx->screen = std::make_unique<Screen>(*m_ctx);
-#ifdef LUMETTA_HAS_TEXTS
-    m_ctx->T = std::make_unique<Texts>();
+    auto& ctx = *m_ctx;
+    ctx.screen = std::make_unique<Screen>(ctx);
+    // In load order: rating, the social clients, cross-promotion, the idle animation, localfs,
+    // the ad network, analytics, the texts; then the library, the dispatcher and the screens.
+#ifdef LUMETTA_HAS_RATING
+    ctx.rating = std::make_unique<Rating>(ctx);
 #endif
-    // Each module's maker adds its construction here, in this order: rating, social clients,
-    // cross-promotion (its own repeating timer starts now), idle animation, localfs, ad network,
-    // analytics, texts; then the dispatcher and the five screen modules.
+#ifdef LUMETTA_HAS_SOCIAL
+    ctx.social = std::make_unique<Social>(ctx);
+#endif
+#ifdef LUMETTA_HAS_REKLAMA
+    ctx.reklama = std::make_unique<Reklama>(ctx);
+#endif
+#ifdef LUMETTA_HAS_VIRUS
+    ctx.virus = std::make_unique<Virus>(ctx);
+#endif
+#ifdef LUMETTA_HAS_LOCALFS
+    ctx.localfs = std::make_unique<LocalFs>(ctx.platform.files);
+#endif
+#ifdef LUMETTA_HAS_ADMOB
+    ctx.admob = std::make_unique<Admob>(ctx);
+#endif
+#ifdef LUMETTA_HAS_ANALYTICS
+    ctx.analytics = std::make_unique<Analytics>(ctx);
+#endif
+#ifdef LUMETTA_HAS_TEXTS
+    ctx.T = std::make_unique<Texts>();
+#endif
+#ifdef LUMETTA_HAS_SOUNDPLAYER
+    ctx.soundPlayer = std::make_unique<SoundPlayer>(ctx);
+#endif
+#ifdef LUMETTA_HAS_LIBRARY
+    ctx.library = std::make_unique<Library>(ctx);
+#endif
+#ifdef LUMETTA_HAS_CATALOGUEUPDATE
+    ctx.catalogueUpdate = std::make_unique<CatalogueUpdate>(ctx);
+#endif
+#ifdef LUMETTA_HAS_DOWNLOADQUEUE
+    ctx.downloadQueue = std::make_unique<DownloadQueue>(ctx);
+#endif
+#ifdef LUMETTA_HAS_PLAYBACK
+    ctx.playback = std::make_unique<Playback>(ctx);
+#endif
+#ifdef LUMETTA_HAS_DISPATCHER
+    ctx.dispatcher = std::make_unique<Dispatcher>(ctx);
+#endif
+#ifdef LUMETTA_HAS_EFFECTS
+    ctx.effects = std::make_unique<Effects>(ctx);
+#endif
+#ifdef LUMETTA_HAS_PAGEMAIN
+    ctx.pageMain = std::make_unique<PageMain>(ctx);
+#endif
+#ifdef LUMETTA_HAS_PAGESTORE
+    ctx.pageStore = std::make_unique<PageStore>(ctx);
+#endif
+#ifdef LUMETTA_HAS_PAGECARTOONS
+    ctx.pageCartoons = std::make_unique<PageCartoons>(ctx);
+#endif
+#ifdef LUMETTA_HAS_PAGEINFO
+    ctx.pageInfo = std::make_unique<PageInfo>(ctx);
+#endif
+#ifdef LUMETTA_HAS_PAGEMOREGAMES
+    ctx.pageMoreGames = std::make_unique<PageMoreGames>(ctx);
+#endif
+#ifdef LUMETTA_HAS_SHAREWINDOW
+    ctx.shareWindow = std::make_unique<ShareWindow>(ctx);
+#endif
+    // The push module (ctx.push) is made here once it exists.
 }
 
 void App::loadSoundFiles() {
-    // The sound module loads its nine sounds here (ctx.soundPlayer).
+#ifdef LUMETTA_HAS_SOUNDPLAYER
+    if (m_ctx->soundPlayer) m_ctx->soundPlayer->loadSoundFiles();
+#endif
 }
 
 void App::handLaunchNotification() {
@@ -195,15 +339,27 @@ void App::startMainPage() {
 }
 
 void App::loadSounds() {
-    // Sound settings read or created, and the music started if it is on (ctx.soundPlayer).
+    // Sound settings read or created, and the music started if it is on.
+#ifdef LUMETTA_HAS_SOUNDPLAYER
+    if (m_ctx->soundPlayer) m_ctx->soundPlayer->load_sounds();
+#endif
 }
 
 void App::makeIdleFigures() {
-    // The idle animation makes its two figures (ctx.virus).
+#ifdef LUMETTA_HAS_VIRUS
+    if (m_ctx->virus) m_ctx->virus->init();
+#endif
 }
 
 void App::openLibrary() {
-    // The library file is read, or seeded on the first start (ctx.library).
+    // The library file is read, or seeded on the first start.
+#ifdef LUMETTA_HAS_LIBRARY
+    if (m_ctx->library) m_ctx->library->openLibrary();
+#endif
+#ifdef LUMETTA_HAS_ANALYTICS
+    // No flow of the app sends the counts: they go out here, once a start finds earlier days.
+    if (m_ctx->analytics) m_ctx->analytics->sendEarlierDays();
+#endif
 }
 
 void App::checkRating() {
@@ -211,7 +367,9 @@ void App::checkRating() {
 }
 
 void App::startCatalogueUpdate() {
-    // The catalogue update `update` (ctx.catalogueUpdate).
+#ifdef LUMETTA_HAS_CATALOGUEUPDATE
+    if (m_ctx->catalogueUpdate) m_ctx->catalogueUpdate->update();
+#endif
 }
 
 void App::initAdNetwork() {
