@@ -9,6 +9,7 @@ packages=(
   librsvg2-bin sox libsox-fmt-mp3 lame ffmpeg imagemagick python3
   fonts-comfortaa fonts-dejavu-core
   nginx xvfb xauth
+  xdg-utils
   jq
 )
 missing=()

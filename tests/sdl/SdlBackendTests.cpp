@@ -144,6 +144,26 @@ TEST_F(SdlBackendTest, MouseDragBecomesATouchAtTheLetterboxedContentPoint) {
     EXPECT_NEAR(touches[2].second.y, 400, tolerance);
 }
 
+TEST_F(SdlBackendTest, ATextFieldTakesTypingAndBackspaceWithoutTheAppSeeingTheBackKey) {
+    platform::TextFieldPtr field;
+    bool submitted = false;
+    backend->run([&] {
+        field = backend->platform().dialogs.newTextField({100, 40, 600, 90});
+        field->setOnSubmit([&] { submitted = true; });
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        SDL_strlcpy(text.text.text, "Привет", sizeof text.text.text);
+        SDL_PushEvent(&text);
+        pushKey(SDLK_BACKSPACE, SDL_KEYDOWN); // one letter, not one byte of it
+        pushKey(SDLK_BACKSPACE, SDL_KEYUP);
+        pushKey(SDLK_RETURN, SDL_KEYDOWN);
+        pushKey(SDLK_RETURN, SDL_KEYUP);
+    });
+    EXPECT_EQ(field->text(), "Приве");
+    EXPECT_TRUE(submitted);
+    EXPECT_TRUE(keys.empty());
+}
+
 TEST_F(SdlBackendTest, TheSystemReportsTheSimulatedScreenInPortraitTerms) {
     const auto& info = backend->platform().system.info();
     EXPECT_EQ(info.pixelWidth, 800);

@@ -120,8 +120,7 @@ DesktopDialogs::DesktopDialogs(Runtime& runtime, Console& console, render::SdlGr
     : m_runtime(runtime), m_console(console), m_graphics(graphics) {}
 
 DesktopDialogs::~DesktopDialogs() {
-    for (auto& weak : m_fields)
-        if (auto field = weak.lock()) field->detach();
+    for (auto& field : m_fields) field->detach();
     if (m_textInputOn) SDL_StopTextInput();
 }
 
@@ -178,10 +177,7 @@ void DesktopDialogs::fieldChanged(DesktopTextField* field, bool wantsFocus) {
         m_focused = field;
     else if (m_focused == field)
         m_focused = nullptr;
-    std::erase_if(m_fields, [](const std::weak_ptr<DesktopTextField>& weak) {
-        auto f = weak.lock();
-        return !f || f->isRemoved();
-    });
+    std::erase_if(m_fields, [](const std::shared_ptr<DesktopTextField>& f) { return f->isRemoved(); });
     m_dirty = true;
     updateTextInput();
 }
@@ -228,8 +224,8 @@ bool DesktopDialogs::mouseDown(int x, int y, const render::Letterbox& letterbox)
         return true; // the alert is modal: nothing below it is touched
     }
     for (auto it = m_fields.rbegin(); it != m_fields.rend(); ++it) {
-        auto field = it->lock();
-        if (!field || field->isRemoved()) continue;
+        const auto& field = *it;
+        if (field->isRemoved()) continue;
         const SDL_Rect rect = toPixelRect(field->rect(), letterbox);
         const SDL_Point point{x, y};
         if (SDL_PointInRect(&point, &rect)) {
@@ -281,8 +277,8 @@ bool DesktopDialogs::keyDown(SDL_Keycode key, Uint16 modifiers) {
 }
 
 void DesktopDialogs::draw(SDL_Renderer* renderer, const render::Letterbox& letterbox) {
-    for (auto& weak : m_fields)
-        if (auto field = weak.lock(); field && !field->isRemoved()) drawField(renderer, *field, letterbox);
+    for (const auto& field : m_fields)
+        if (!field->isRemoved()) drawField(renderer, *field, letterbox);
     if (!m_alerts.empty()) drawAlert(renderer, *m_alerts.back(), letterbox);
     updateTextInput();
     m_dirty = false;

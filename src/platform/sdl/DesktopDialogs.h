@@ -67,7 +67,8 @@ private:
     Console& m_console;
     render::SdlGraphics& m_graphics;
     std::vector<std::shared_ptr<DesktopAlert>> m_alerts; // open ones, the top last
-    std::vector<std::weak_ptr<DesktopTextField>> m_fields;
+    // Like a native field, one stays on screen until removed, whoever still holds it.
+    std::vector<std::shared_ptr<DesktopTextField>> m_fields;
     DesktopTextField* m_focused = nullptr;
     std::optional<int> m_pressedButton;
     bool m_dirty = true;
