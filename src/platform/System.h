@@ -17,6 +17,13 @@ struct SystemInfo {
     std::string appName;        // "Lumetta"
 };
 
+// A day of the device's local calendar, for counts kept per day.
+struct LocalDate {
+    int year = 2014;
+    int month = 2; // 1 to 12
+    int day = 24;  // 1 to 31
+};
+
 class System {
 public:
     virtual ~System() = default;
@@ -28,6 +35,9 @@ public:
     virtual void hideStatusBar() = 0;
     virtual void setIdleTimer(bool enabled) = 0;
     virtual void cancelNotifications() = 0;
+    // Today on the device's local calendar. The default, a fixed day, serves backends without a
+    // calendar; the desktop reads its local time and the headless backend lets a test set it.
+    virtual LocalDate localDate() const { return {}; }
 };
 
 } // namespace platform

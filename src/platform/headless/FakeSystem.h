@@ -21,6 +21,9 @@ public:
     void hideStatusBar() override { m_statusBarHidden = true; }
     void setIdleTimer(bool enabled) override { m_idleTimer = enabled; }
     void cancelNotifications() override { ++m_notificationCancels; }
+    // A fixed day until a test turns the calendar (midnight between two events, say).
+    LocalDate localDate() const override { return m_date; }
+    void setLocalDate(LocalDate date) { m_date = date; }
 
     const std::vector<std::string>& openedUrls() const { return m_openedUrls; }
     int exitCalls() const { return m_exitCalls; }
@@ -38,6 +41,7 @@ private:
     bool m_statusBarHidden = false;
     bool m_idleTimer = true;
     int m_notificationCancels = 0;
+    LocalDate m_date;
 };
 
 } // namespace platform::headless

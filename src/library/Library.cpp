@@ -1,0 +1,170 @@
+#include "library/Library.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "outreach/Reklama.h"
+#include "shell/AppContext.h"
+#include "shell/LocalFs.h"
+#include "shell/Texts.h"
+
+namespace lumetta {
+
+namespace {
+
+const char* const kLibraryFile = "lumetta.settings";
+
+} // namespace
+
+void Library::openLibrary() {
+    std::optional<std::vector<EpisodeRecord>> loaded;
+    if (m_ctx.localfs) {
+        if (auto table = m_ctx.localfs->loadTable(kLibraryFile); table && table->is_array()) {
+            loaded.emplace();
+            // A record that does not decode is left out rather than costing the whole library.
+            for (const auto& item : *table)
+                if (auto record = EpisodeRecord::fromJson(item)) loaded->push_back(std::move(*record));
+        }
+    }
+
+    bool toSave = false;
+    if (!loaded) {
+        m_ctx.log("[Settings] инициализация");
+        m_ctx.mediaStash.emplace();
+        seed();
+        toSave = true;
+    } else {
+        m_ctx.log("[Settings] загруженo");
+        m_ctx.mediaStash = std::move(loaded);
+        for (auto& record : *m_ctx.mediaStash) {
+            if (record.now_downloading) {
+                record.now_downloading = false;
+                toSave = true;
+            }
+        }
+    }
+
+    if (m_ctx.reklama) m_ctx.reklama->adsLoad();
+    if (toSave) save_settings();
+}
+
+void Library::seed() {
+    const std::string& language = m_ctx.profile.language;
+    const std::string forcopy = m_ctx.profile.device2 + "/" + language + "/forcopy/";
+    const auto copy = [&](const std::string& source, const std::string& target) {
+        // A picture that cannot be copied is only missing; its record stays.
+        copyResourceFile(forcopy + source, platform::BaseDir::Resources, target, platform::BaseDir::Documents);
+    };
+
+    for (const char* badge : {"love", "pick", "new"})
+        copy(std::string(badge) + ".res", "lumetta." + language + "." + badge + ".png");
+
+    for (int i = 1; i <= 6; ++i) {
+        const auto text = [&](const char* table) { return m_ctx.T ? m_ctx.T->text(table, language, i) : std::string{}; };
+        EpisodeRecord record;
+        record.id = text("m_id");
+        record.pk = i;
+        record.header = text("m_zag");
+        record.text = text("m_txt");
+        record.thumbnail = record.id + "." + language + ".thumbnail.png";
+        record.screenshot = record.id + "." + language + ".screenshot.png";
+        record.videoFile = record.id + "." + language + ".mp4";
+        record.size = 158;
+        m_ctx.mediaStash->push_back(record);
+        copy(std::to_string(i) + ".res", record.thumbnail);
+        copy(std::to_string(i) + "_1.res", record.screenshot);
+    }
+}
+
+void Library::save_settings() {
+    if (!m_ctx.mediaStash) m_ctx.mediaStash.emplace();
+    sort_media();
+    nlohmann::json table = nlohmann::json::array();
+    for (const auto& record : *m_ctx.mediaStash) table.push_back(record.toJson());
+
+    if (m_ctx.localfs && m_ctx.localfs->saveTable(table, kLibraryFile)) {
+        m_ctx.log("[Settings] сохранено");
+        backUpOff();
+    } else {
+        // The library in memory goes on; the next save writes all of it.
+        m_ctx.log("[Settings] Не удалось сохранить!");
+    }
+    if (m_ctx.reklama) m_ctx.reklama->adsSave();
+}
+
+void Library::sort_media() {
+    if (m_ctx.mediaStash) sort_media(*m_ctx.mediaStash);
+}
+
+// Three stable partitions, the weakest key first, so the last one (favourites) decides most.
+void Library::sort_media(std::vector<EpisodeRecord>& records) {
+    std::stable_partition(records.begin(), records.end(), [](const EpisodeRecord& r) { return r.is_new; });
+    std::stable_partition(records.begin(), records.end(), [](const EpisodeRecord& r) { return r.is_downloaded; });
+    std::stable_partition(records.begin(), records.end(), [](const EpisodeRecord& r) { return r.is_favourite; });
+}
+
+bool Library::exist(const std::optional<std::string>& name, platform::BaseDir dir, bool skip) const {
+    if (skip || !name || name->empty()) return false;
+    std::ifstream in(m_ctx.platform.files.path(*name, dir), std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+bool Library::copyResourceFile(const std::string& sourceName, platform::BaseDir sourceDir,
+                               const std::string& targetName, platform::BaseDir targetDir) {
+    auto& files = m_ctx.platform.files;
+    const std::string targetPath = files.path(targetName, targetDir);
+    std::ifstream source(files.path(sourceName, sourceDir), std::ios::binary);
+    std::ofstream target(targetPath, std::ios::binary | std::ios::trunc);
+    if (!target) {
+        m_ctx.log("writeFileName open error!");
+        return false;
+    }
+    // The target was emptied on opening; a failed copy takes it away again, so that no empty
+    // picture stands where the screens look for a real one.
+    const auto fail = [&](const char* line) {
+        m_ctx.log(line);
+        target.close();
+        std::remove(targetPath.c_str());
+        return false;
+    };
+    std::string bytes;
+    if (source) bytes.assign(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return fail("read error!");
+    target.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    target.flush();
+    if (!target) return fail("write error!");
+    m_ctx.backupList.push_back(targetName);
+    return true;
+}
+
+bool Library::backUpOff() {
+    if (m_ctx.backupList.empty()) return true;
+    m_ctx.iterBU = 0;
+    m_ctx.timerBU.push_back(m_ctx.platform.runtime.timers().start(kBackupTickMs, 0, [this](int) { backupTick(); }));
+    m_ctx.log("---------------- Start iCloud backup ----------------");
+    return false;
+}
+
+void Library::backupTick() {
+    auto& list = m_ctx.backupList;
+    if (!list.empty() && m_ctx.iterBU <= kBackupAttempts) {
+        const std::string head = list.front();
+        if (m_ctx.platform.files.excludeFromBackup(m_ctx.platform.files.path(head, platform::BaseDir::Documents))) {
+            m_ctx.log("OK:  " + head);
+            list.erase(list.begin());
+            m_ctx.iterBU = 0;
+        } else {
+            ++m_ctx.iterBU;
+        }
+        // A file that keeps failing gives way to the next one, which then gets one attempt.
+        if (m_ctx.iterBU == kBackupAttempts && !list.empty()) std::rotate(list.begin(), list.begin() + 1, list.end());
+        return;
+    }
+    for (auto& timer : m_ctx.timerBU) timer->cancel();
+    m_ctx.timerBU.clear();
+    m_ctx.log("-------------------- End backup ---------------------");
+}
+
+} // namespace lumetta

@@ -1,0 +1,56 @@
+// The episode library: ctx.mediaStash in memory, "lumetta.settings" on the device, seeded from
+// the resources on the very first start. Also the two small file services the library uses:
+// the backup-exclusion queue (ctx.backupList) and the test whether a file exists.
+//
+//   ctx.library->openLibrary();            // once, at the start event
+//   record->is_favourite = true;
+//   ctx.library->save_settings();          // orders the list, writes the file, then backUpOff
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/EpisodeRecord.h"
+#include "platform/Files.h"
+
+namespace lumetta {
+
+struct AppContext;
+
+class Library {
+public:
+    static constexpr double kBackupTickMs = 200;
+    static constexpr int kBackupAttempts = 100;
+
+    explicit Library(AppContext& ctx) : m_ctx(ctx) {}
+
+    // Loads the stored library (clearing now_downloading, since the queue lives in memory only),
+    // or seeds the six built-in episodes when there is none; saves when anything changed.
+    void openLibrary();
+    // sort_media, then the whole list into "lumetta.settings"; backUpOff after a good write.
+    void save_settings();
+    // Favourites first, then downloaded, then new; otherwise the order stays.
+    void sort_media();
+    static void sort_media(std::vector<EpisodeRecord>& records);
+
+    // Works off backupList on repeating 200 ms timers kept outside timerStash, so a screen
+    // change does not stop them. True at once when the list is empty.
+    bool backUpOff();
+
+    // Whether the file can be opened for reading (documents directory by default). False
+    // without looking when `skip` is set or the name is missing.
+    bool exist(const std::optional<std::string>& name, platform::BaseDir dir = platform::BaseDir::Documents,
+               bool skip = false) const;
+    // A byte-for-byte copy; on success the target's name joins backupList.
+    bool copyResourceFile(const std::string& sourceName, platform::BaseDir sourceDir, const std::string& targetName,
+                          platform::BaseDir targetDir);
+
+private:
+    void seed();
+    void backupTick();
+
+    AppContext& m_ctx;
+};
+
+} // namespace lumetta

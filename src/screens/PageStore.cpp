@@ -1,0 +1,13 @@
+// STAND-IN: the real screen replaces this file.
+#include "screens/PageStore.h"
+
+#include "shell/AppContext.h"
+
+namespace lumetta {
+
+platform::GroupPtr PageStore::newScreen() {
+    m_ctx.location = "back_button-m";
+    return m_ctx.platform.display.newGroup();
+}
+
+} // namespace lumetta
