@@ -77,10 +77,15 @@ private:
     }
 
     void goHome() {
-        if (m_session.backend().tap("back_button-m")) m_session.advance(kScreenSettleMs);
-        else m_session.backend().pressKey("back");
-        m_session.report();
-        m_session.advance(500);
+        if (m_session.backend().tap("back_button-m")) {
+            m_session.report();
+            m_session.advance(kScreenSettleMs);
+            return;
+        }
+        // A screen without its back button still must not end the tour.
+        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        m_session.app().startMainPage();
+        m_session.advance(kScreenSettleMs);
     }
 
     void waitForNetwork() {

@@ -1,0 +1,12 @@
+# Runs lumetta with ARGS (a ;-list) and checks its exit code and that its output matches a pattern.
+separate_arguments(args UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${LUMETTA} ${args}
+  WORKING_DIRECTORY ${WORK_DIR}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
+message("${out}${err}")
+if(NOT rc EQUAL ${EXPECT_RC})
+  message(FATAL_ERROR "exit code ${rc}, expected ${EXPECT_RC}")
+endif()
+if(NOT "${out}${err}" MATCHES "${EXPECT_MATCH}")
+  message(FATAL_ERROR "output does not match: ${EXPECT_MATCH}")
+endif()
