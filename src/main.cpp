@@ -1,6 +1,7 @@
 // The `lumetta` program: reads the command line and the build's settings, then runs the app in
 // a desktop window, or headless under a driver script or the screenshot tour.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,6 +35,11 @@ lumetta::Settings loadSettings(const Options& options) {
     }
     if (options.probe) settings.probeLink = *options.probe;
     return settings;
+}
+
+bool hasDisplay() {
+    const auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
 
 int runHeadless(const Options& options, const lumetta::Settings& settings, const std::string& tourDir) {
@@ -84,7 +90,9 @@ int main(int argc, char** argv) {
     if (!options.script.empty() || !options.tour.empty()) return runHeadless(options, settings, options.tour);
 
 #ifdef LUMETTA_HAS_DESKTOP
-    if (auto code = lumetta::driver::runDesktop(options, settings)) return *code;
+    // SDL would otherwise settle for an off-screen driver and show the app to nobody.
+    if (hasDisplay())
+        if (auto code = lumetta::driver::runDesktop(options, settings)) return *code;
 #endif
     std::cerr << "lumetta: no display to open a window on; running the headless tour into ./lumetta-tour instead\n";
     return runHeadless(options, settings, "lumetta-tour");
