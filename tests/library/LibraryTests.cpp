@@ -1,0 +1,262 @@
+// The library store: seeding on a first start, reading it back, the order of a save, the file
+// services, and the backup-exclusion runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "AppHarness.h"
+#include "library/Library.h"
+#include "shell/AppContext.h"
+#include "shell/LocalFs.h"
+#include "shell/Screen.h"
+#include "shell/Texts.h"
+
+namespace {
+
+using lumetta::EpisodeRecord;
+using lumetta::Library;
+using lumetta::testing::AppHarness;
+
+EpisodeRecord record(const std::string& id, bool isNew = false, bool downloaded = false, bool favourite = false) {
+    EpisodeRecord r;
+    r.id = id;
+    r.pk = 1;
+    r.thumbnail = id + ".ru.thumbnail.png";
+    r.screenshot = id + ".ru.screenshot.png";
+    r.videoFile = id + ".ru.mp4";
+    r.is_new = isNew;
+    r.is_downloaded = downloaded;
+    r.is_favourite = favourite;
+    return r;
+}
+
+nlohmann::json storedLibrary(const AppHarness& app) {
+    return nlohmann::json::parse(app.readStoredFile("lumetta.settings").value_or(""), nullptr, false);
+}
+
+std::vector<std::string> ids(const std::vector<EpisodeRecord>& records) {
+    std::vector<std::string> out;
+    for (const auto& r : records) out.push_back(r.id);
+    return out;
+}
+
+struct SeedCase {
+    int screenLong, screenShort;
+};
+
+class FirstStart : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(FirstStart, SeedsSixEpisodesWithTheirPicturesAndSavesOnce) {
+    AppHarness app({.screenLong = GetParam().screenLong, .screenShort = GetParam().screenShort});
+    app.start();
+    EXPECT_TRUE(app.containsLine("[Settings] инициализация"));
+    EXPECT_EQ(app.countLines("[Settings] сохранено"), 1u);
+
+    const auto& stash = *app.ctx().mediaStash;
+    ASSERT_EQ(stash.size(), 6u);
+    auto& texts = *app.ctx().T;
+    for (int i = 1; i <= 6; ++i) {
+        const EpisodeRecord& r = stash[i - 1];
+        EXPECT_EQ(r.id, texts.text("m_id", "ru", i));
+        EXPECT_EQ(r.header, texts.text("m_zag", "ru", i));
+        EXPECT_EQ(r.pk, i);
+        EXPECT_FALSE(r.is_downloaded || r.is_new || r.is_favourite || r.now_downloading);
+        EXPECT_TRUE(app.readStoredFile(r.thumbnail)) << r.thumbnail;
+        EXPECT_TRUE(app.readStoredFile(r.screenshot)) << r.screenshot;
+    }
+    for (const char* badge : {"love", "pick", "new"})
+        EXPECT_TRUE(app.readStoredFile(std::string("lumetta.ru.") + badge + ".png")) << badge;
+
+    const auto stored = storedLibrary(app);
+    ASSERT_TRUE(stored.is_array());
+    ASSERT_EQ(stored.size(), 6u);
+    const std::set<std::string> keys = {"id",     "pk",           "thumbnail",       "screenshot",
+                                        "header", "text",         "is_downloaded",   "now_downloading",
+                                        "is_favourite", "is_new", "video",           "size"};
+    std::set<std::string> storedKeys;
+    for (const auto& [key, value] : stored[0].items()) storedKeys.insert(key);
+    EXPECT_EQ(storedKeys, keys);
+    EXPECT_EQ(stored[0]["video"], (nlohmann::json{{"file", stash[0].id + ".ru.mp4"}}));
+    EXPECT_EQ(stored[0]["size"], 158);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FirstStart, ::testing::Values(SeedCase{1280, 800}, SeedCase{854, 480}));
+
+TEST(OpenLibrary, AStoredEmptyArrayIsAnEmptyLibraryNotASeed) {
+    AppHarness app;
+    app.writeStoredFile("lumetta.settings", "[]");
+    app.start();
+    EXPECT_TRUE(app.ctx().mediaStash->empty());
+    EXPECT_TRUE(app.containsLine("[Settings] загруженo"));
+    EXPECT_FALSE(app.containsLine("[Settings] инициализация"));
+    EXPECT_FALSE(app.containsLine("[Settings] сохранено"));
+}
+
+TEST(OpenLibrary, ADamagedFileIsSeededAnewAndWrittenOver) {
+    AppHarness app;
+    app.writeStoredFile("lumetta.settings", "[{\"id\": ");
+    app.start();
+    EXPECT_TRUE(app.containsLine("[Settings] инициализация"));
+    EXPECT_EQ(storedLibrary(app).size(), 6u);
+}
+
+TEST(OpenLibrary, NowDownloadingIsClearedAndSavedAtOnce) {
+    AppHarness app;
+    auto waiting = record("ep1");
+    waiting.now_downloading = true;
+    app.writeStoredFile("lumetta.settings", nlohmann::json::array({waiting.toJson(), record("ep2").toJson()}).dump());
+    app.start();
+    EXPECT_FALSE(app.ctx().mediaStash->at(0).now_downloading);
+    EXPECT_EQ(app.countLines("[Settings] сохранено"), 1u);
+    EXPECT_EQ(storedLibrary(app)[0]["now_downloading"], false);
+}
+
+// The second start reads back what the first one seeded, in the same order, without seeding.
+TEST(OpenLibrary, ASecondStartReadsTheSeededLibraryBack) {
+    std::vector<std::string> first;
+    const std::string dir = ::testing::TempDir() + "library-second-start";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        AppHarness app({.documentsDir = dir});
+        app.start();
+        app.advance(1000);
+        first = ids(*app.ctx().mediaStash);
+    }
+    AppHarness app({.documentsDir = dir});
+    app.start();
+    app.advance(1000);
+    EXPECT_TRUE(app.containsLine("[Settings] загруженo"));
+    EXPECT_FALSE(app.containsLine("[Settings] инициализация"));
+    EXPECT_FALSE(app.containsLine("[Settings] сохранено"));
+    EXPECT_EQ(ids(*app.ctx().mediaStash), first);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SortMedia, FavouritesThenDownloadedThenNewElseTheOrderStays) {
+    struct Case {
+        std::vector<EpisodeRecord> before;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        // N plain, K new, L downloaded, M downloaded and a favourite.
+        {{record("N"), record("K", true), record("L", false, true), record("M", false, true, true)},
+         {"M", "L", "K", "N"}},
+        // The reverse of the saved order.
+        {{record("plain"), record("new", true), record("downloaded", false, true), record("favourite", false, false, true)},
+         {"favourite", "downloaded", "new", "plain"}},
+        // Equals keep their relative order.
+        {{record("a"), record("b", true), record("c"), record("d", true), record("e")}, {"b", "d", "a", "c", "e"}},
+        {{}, {}},
+    };
+    for (auto c : cases) {
+        Library::sort_media(c.before);
+        EXPECT_EQ(ids(c.before), c.after);
+    }
+}
+
+TEST(SaveSettings, WritesTheSortedListAndSaysWhenItCannot) {
+    AppHarness app;
+    app.writeStoredFile("lumetta.settings", "[]");
+    app.start();
+    auto& stash = *app.ctx().mediaStash;
+    stash = {record("plain"), record("favourite", false, true, true)};
+    app.ctx().library->save_settings();
+    EXPECT_EQ(storedLibrary(app)[0]["id"], "favourite");
+
+    app.ctx().localfs->setFaultHook([](lumetta::LocalFs::SaveStep) { return true; });
+    stash.push_back(record("later"));
+    app.ctx().library->save_settings();
+    EXPECT_TRUE(app.containsLine("[Settings] Не удалось сохранить!"));
+    EXPECT_EQ(storedLibrary(app).size(), 2u); // the last good file stays
+    EXPECT_EQ(stash.size(), 3u);
+}
+
+class FileServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.writeStoredFile("lumetta.settings", "[]");
+        app.start();
+    }
+    Library& library() { return *app.ctx().library; }
+    AppHarness app;
+};
+
+TEST_F(FileServices, ExistLooksOnlyWhenAsked) {
+    app.writeStoredFile("here.png", "x");
+    EXPECT_TRUE(library().exist("here.png"));
+    EXPECT_FALSE(library().exist("here.png", platform::BaseDir::Documents, /*skip*/ true));
+    EXPECT_FALSE(library().exist(std::nullopt));
+    EXPECT_FALSE(library().exist("missing.png"));
+    EXPECT_TRUE(library().exist("click.mp3", platform::BaseDir::Resources));
+}
+
+TEST_F(FileServices, CopyIsByteForByteAndQueuesTheTargetForBackup) {
+    const std::string source = app.ctx().platform.files.path("click.mp3", platform::BaseDir::Resources);
+    std::ifstream in(source, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(library().copyResourceFile("click.mp3", platform::BaseDir::Resources, "copy.mp3",
+                                           platform::BaseDir::Documents));
+    EXPECT_EQ(app.readStoredFile("copy.mp3"), bytes);
+    EXPECT_EQ(app.ctx().backupList.back(), "copy.mp3");
+}
+
+TEST_F(FileServices, AFailedCopyIsSaidAndLeavesNoEmptyPicture) {
+    EXPECT_FALSE(library().copyResourceFile("none.res", platform::BaseDir::Resources, "x.png",
+                                            platform::BaseDir::Documents));
+    EXPECT_TRUE(app.containsLine("read error!"));
+    EXPECT_FALSE(app.readStoredFile("x.png"));
+
+    EXPECT_FALSE(library().copyResourceFile("click.mp3", platform::BaseDir::Resources, "no/such/dir.png",
+                                            platform::BaseDir::Documents));
+    EXPECT_TRUE(app.containsLine("writeFileName open error!"));
+    EXPECT_TRUE(app.ctx().backupList.empty());
+}
+
+TEST_F(FileServices, BackUpOffWithAnEmptyListIsDoneAtOnce) {
+    const auto lines = app.consoleLines().size();
+    EXPECT_TRUE(library().backUpOff());
+    EXPECT_EQ(app.consoleLines().size(), lines);
+    EXPECT_TRUE(app.ctx().timerBU.empty());
+}
+
+// One file that is never excluded: a hundred attempts, to the end of the list (where it is the
+// only one), one more attempt, and the run ends; the name waits for the next save.
+TEST_F(FileServices, AFileThatNeverSucceedsHoldsTheRunForAHundredTicks) {
+    auto& files = app.backend().files();
+    files.setExcludeFromBackupFails(true);
+    const auto before = files.exclusions().size();
+    app.ctx().backupList = {"stuck.png"};
+    library().backUpOff();
+    EXPECT_TRUE(app.containsLine("---------------- Start iCloud backup ----------------"));
+
+    app.advance(101 * Library::kBackupTickMs);
+    EXPECT_EQ(files.exclusions().size() - before, 101u);
+    EXPECT_FALSE(app.containsLine("-------------------- End backup ---------------------"));
+    app.advance(Library::kBackupTickMs);
+    EXPECT_TRUE(app.containsLine("-------------------- End backup ---------------------"));
+    app.advance(10 * Library::kBackupTickMs);
+    EXPECT_EQ(files.exclusions().size() - before, 101u);
+    EXPECT_EQ(app.ctx().backupList, std::vector<std::string>{"stuck.png"});
+    EXPECT_TRUE(app.ctx().timerBU.empty());
+}
+
+TEST_F(FileServices, TheFileAfterAStuckOneGetsItsTurnAndAScreenChangeDoesNotStopIt) {
+    auto& files = app.backend().files();
+    files.setExcludeFromBackupFails(true);
+    app.ctx().backupList = {"stuck.png", "good.png"};
+    library().backUpOff();
+    app.advance(100 * Library::kBackupTickMs);
+    EXPECT_EQ(app.ctx().backupList, (std::vector<std::string>{"good.png", "stuck.png"}));
+    files.setExcludeFromBackupFails(false);
+    app.ctx().rootGroup = app.ctx().screen->empty(); // a screen change between ticks
+    app.advance(2 * Library::kBackupTickMs);
+    EXPECT_TRUE(app.containsLine("OK:  good.png"));
+    EXPECT_TRUE(app.containsLine("OK:  stuck.png"));
+    app.advance(Library::kBackupTickMs);
+    EXPECT_TRUE(app.containsLine("-------------------- End backup ---------------------"));
+}
+
+} // namespace
