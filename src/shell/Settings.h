@@ -10,7 +10,7 @@ namespace lumetta {
 struct Settings {
     std::string serverBase = "http://127.0.0.1:8080";   // the maker's server; paths below it
     std::string probeLink = "http://127.0.0.1:8080/probe"; // connectivity probe
-    std::string pushBackend = "https://127.0.0.1:8080";  // push back end base address
+    std::string pushBackend = "http://127.0.0.1:8080";   // push back end base address (the reference server locally)
     std::string pushApplicationKey;                       // X-ZUMO-APPLICATION
     std::string pushProjectNumber;                        // 11 digits
     std::string vkAppId;                                  // 7 digits
