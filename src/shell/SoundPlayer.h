@@ -33,7 +33,7 @@ public:
     // Reads the switches, or stores the defaults at once when there are none; then play_music.
     void load_sounds();
 
-    // The file each handle is loaded from, for the tap-sound table.
+    // The tap sound of a name (the first matching rule decides); null before the files load.
     const platform::SoundPtr& soundForTap(const std::string& name) const;
 
     platform::SoundPtr a_screen, a_update, a_green_virus, a_fiolet_virus, a_yellow_virus, a_kettlebot, a_streak,

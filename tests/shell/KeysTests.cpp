@@ -48,6 +48,12 @@ struct KeyCase {
     bool exitAlert;
 };
 
+std::string caseName(const ::testing::TestParamInfo<KeyCase>& info) {
+    static const char* const where[] = {"Splash", "Home", "HomeWithSettings", "HomeWithFacts",
+                                        "Catalogue", "InfoFromCatalogue", "InfoFromCartoons"};
+    return std::string(where[static_cast<int>(info.param.where)]) + "_" + info.param.key;
+}
+
 class KeyOnScreen : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyOnScreen, PressesItsButtonOrAsksToLeave) {
@@ -85,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{Where::InfoFromCartoons, "back", "back_button-c", false},
                       KeyCase{Where::InfoFromCartoons, "menu", nullptr, false},
                       KeyCase{Where::Home, "volumeDown", nullptr, false},
-                      KeyCase{Where::Home, "volumeUp", nullptr, false}));
+                      KeyCase{Where::Home, "volumeUp", nullptr, false}),
+    caseName);
 
 TEST(Keys, BackOnAnInfoScreenReturnsWhereItsButtonLeads) {
     AppHarness app;

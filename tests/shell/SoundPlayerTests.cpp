@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Names, TapSound,
                                            TapCase{"close_social", "streak.mp3"}, TapCase{"close_doYouKnow", "streak.mp3"},
                                            TapCase{"kettlebot", "kettlebot.mp3"}, TapCase{"store", "click.mp3"},
                                            TapCase{"back_button", "click.mp3"}, TapCase{"pointer1", "click.mp3"},
-                                           TapCase{"не опознанный объект!", "click.mp3"}));
+                                           TapCase{"не опознанный объект!", "click.mp3"}),
+                         [](const auto& info) {
+                             std::string n;
+                             for (unsigned char ch : std::string(info.param.name)) n += std::isalnum(ch) ? char(ch) : '_';
+                             return n + "_" + std::to_string(info.index);
+                         });
 
 TEST(SoundSettings, FirstStartStoresBothOnAndStartsTheMusic) {
     AppHarness app;
