@@ -39,14 +39,14 @@ RangeAnswer resolveRange(std::string_view header, uint64_t size)
     constexpr std::string_view unit = "bytes=";
     if (header.substr(0, unit.size()) != unit)
         return whole;
-    std::string_view spec = trim(header.substr(unit.size()));
-    if (spec.find(',') != std::string_view::npos)
+    std::string_view rangeText = trim(header.substr(unit.size()));
+    if (rangeText.find(',') != std::string_view::npos)
         return whole;
-    auto dash = spec.find('-');
+    auto dash = rangeText.find('-');
     if (dash == std::string_view::npos)
         return whole;
-    std::string_view firstText = trim(spec.substr(0, dash));
-    std::string_view lastText = trim(spec.substr(dash + 1));
+    std::string_view firstText = trim(rangeText.substr(0, dash));
+    std::string_view lastText = trim(rangeText.substr(dash + 1));
 
     RangeAnswer unsatisfiable{RangeKind::Unsatisfiable, 0, 0};
     if (firstText.empty()) {
