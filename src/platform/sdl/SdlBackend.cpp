@@ -1,6 +1,13 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -47,6 +54,36 @@ SystemInfo systemInfo(const SdlBackendOptions& options) {
 }
 
 constexpr Uint32 kFrameTicks = 16; // pace of the loop when nothing is presented (no vsync wait)
+
+// Startup measurement (bench/startup): with LUMETTA_EXIT_AFTER_FIRST_FRAME=1 the loop reports how
+// long after the process began its first frames were presented, then ends. The start is
+// LUMETTA_START_NS (CLOCK_MONOTONIC nanoseconds taken by the launcher just before it started
+// us) when set, else the process start time from /proc/self/stat (clock-tick resolution).
+bool exitAfterFirstFrame() {
+    const char* v = std::getenv("LUMETTA_EXIT_AFTER_FIRST_FRAME");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+double msSinceProcessStart() {
+    timespec now{};
+    if (const char* ns = std::getenv("LUMETTA_START_NS"); ns && *ns) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double nowNs = double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+        return (nowNs - std::strtod(ns, nullptr)) / 1e6;
+    }
+    std::ifstream statFile("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field;) ++i; // fields 3..21, then 22 is starttime
+    unsigned long long startTicks = 0;
+    if (!(fields >> startTicks)) return -1;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    return nowMs - double(startTicks) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
 
 } // namespace
 
@@ -261,14 +298,25 @@ int SdlBackend::run(std::function<void()> onStarted) {
     Impl& d = *m_impl;
     d.startTicks = SDL_GetTicks64();
     d.runtime.frame(d.elapsedMs());
-    d.renderIfChanged();
+    const bool measureStartup = exitAfterFirstFrame();
+    if (d.renderIfChanged() && measureStartup)
+        std::printf("first frame presented after %.1f ms\n", msSinceProcessStart());
     if (onStarted) onStarted();
+    bool startedFramePresented = false;
     while (!d.exitRequested) {
         const Uint64 frameStart = SDL_GetTicks64();
         SDL_Event event;
         while (SDL_PollEvent(&event)) d.handle(event);
         d.runtime.frame(d.elapsedMs());
         const bool presented = d.renderIfChanged();
+        if (presented && measureStartup && !startedFramePresented) {
+            // The first frame drawn after the app was told it started; then the loop ends.
+            startedFramePresented = true;
+            std::printf("first started frame presented after %.1f ms\n", msSinceProcessStart());
+            std::fflush(stdout);
+            d.exitRequested = true;
+            continue;
+        }
         if (presented && d.sdl->vsync) continue; // the present already waited for the display
         // Sleep out the rest of the frame, waking early for input.
         const Uint64 spent = SDL_GetTicks64() - frameStart;
