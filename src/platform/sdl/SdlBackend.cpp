@@ -317,8 +317,9 @@ int SdlBackend::run(std::function<void()> onStarted) {
             d.exitRequested = true;
             continue;
         }
-        if (presented && d.sdl->vsync) continue; // the present already waited for the display
-        // Sleep out the rest of the frame, waking early for input.
+        // Sleep out the rest of the frame, waking early for input. A present with a working vsync
+        // has already waited for the display; where vsync is asked for but not honoured (virtual
+        // displays, some drivers) this keeps the loop from spinning at full speed.
         const Uint64 spent = SDL_GetTicks64() - frameStart;
         if (spent < kFrameTicks) SDL_WaitEventTimeout(nullptr, static_cast<int>(kFrameTicks - spent));
     }
