@@ -32,7 +32,6 @@ namespace {
 struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    bool vsync = false;
     ~SdlWindow() {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
@@ -53,7 +52,7 @@ SystemInfo systemInfo(const SdlBackendOptions& options) {
     return info;
 }
 
-constexpr Uint32 kFrameTicks = 16; // pace of the loop when nothing is presented (no vsync wait)
+constexpr Uint32 kFrameTicks = 16; // the loop never runs faster than one frame per this many ms
 
 // Startup measurement (bench/startup): with LUMETTA_EXIT_AFTER_FIRST_FRAME=1 the loop reports how
 // long after the process began its first frames were presented, then ends. The start is
@@ -277,7 +276,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendOptions& options)
         return nullptr;
     }
     sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    sdl->vsync = sdl->renderer != nullptr;
+
     if (!sdl->renderer) sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl->renderer) {
         std::fprintf(stderr, "[desktop] no renderer for the window: %s\n", SDL_GetError());
