@@ -276,7 +276,6 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendOptions& options)
         return nullptr;
     }
     sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-
     if (!sdl->renderer) sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl->renderer) {
         std::fprintf(stderr, "[desktop] no renderer for the window: %s\n", SDL_GetError());
