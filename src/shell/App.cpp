@@ -2,8 +2,8 @@
 // the start sequence then starts each step without waiting for the asynchronous work of the
 // one before.
 //
-// Other modules hook in at the named steps below (makeModules, loadSounds, openLibrary, ...):
-// each step calls its module once the module's header exists.
+// Modules that are still stand-ins (rating, the ad network, cross-promotion, push) keep their
+// named steps below, empty until the module acts.
 #include "shell/App.h"
 
 #include <algorithm>
@@ -11,95 +11,28 @@
 #include "layouts/Layouts.h"
 #include "shell/Screen.h"
 
-// Each module is made once its header exists.
-#if __has_include("shell/Dispatcher.h")
-#include "shell/Dispatcher.h"
-#define LUMETTA_HAS_DISPATCHER 1
-#endif
-#if __has_include("shell/Texts.h")
-#include "shell/Texts.h"
-#define LUMETTA_HAS_TEXTS 1
-#endif
-#if __has_include("shell/LocalFs.h")
-#include "shell/LocalFs.h"
-#define LUMETTA_HAS_LOCALFS 1
-#endif
-#if __has_include("shell/SoundPlayer.h")
-#include "shell/SoundPlayer.h"
-#define LUMETTA_HAS_SOUNDPLAYER 1
-#endif
-#if __has_include("library/Library.h")
-#include "library/Library.h"
-#define LUMETTA_HAS_LIBRARY 1
-#endif
-#if __has_include("library/CatalogueUpdate.h")
 #include "library/CatalogueUpdate.h"
-#define LUMETTA_HAS_CATALOGUEUPDATE 1
-#endif
-#if __has_include("library/DownloadQueue.h")
 #include "library/DownloadQueue.h"
-#define LUMETTA_HAS_DOWNLOADQUEUE 1
-#endif
-#if __has_include("library/Playback.h")
+#include "library/Library.h"
 #include "library/Playback.h"
-#define LUMETTA_HAS_PLAYBACK 1
-#endif
-#if __has_include("outreach/Analytics.h")
-#include "outreach/Analytics.h"
-#define LUMETTA_HAS_ANALYTICS 1
-#endif
-#if __has_include("screens/Virus.h")
-#include "screens/Virus.h"
-#define LUMETTA_HAS_VIRUS 1
-#endif
-#if __has_include("screens/Effects.h")
-#include "screens/Effects.h"
-#define LUMETTA_HAS_EFFECTS 1
-#endif
-#if __has_include("screens/PageMain.h")
-#include "screens/PageMain.h"
-#define LUMETTA_HAS_PAGEMAIN 1
-#endif
-#if __has_include("screens/PageStore.h")
-#include "screens/PageStore.h"
-#define LUMETTA_HAS_PAGESTORE 1
-#endif
-#if __has_include("screens/PageCartoons.h")
-#include "screens/PageCartoons.h"
-#define LUMETTA_HAS_PAGECARTOONS 1
-#endif
-#if __has_include("screens/PageInfo.h")
-#include "screens/PageInfo.h"
-#define LUMETTA_HAS_PAGEINFO 1
-#endif
-#if __has_include("screens/PageMoreGames.h")
-#include "screens/PageMoreGames.h"
-#define LUMETTA_HAS_PAGEMOREGAMES 1
-#endif
-#if __has_include("screens/ShareWindow.h")
-#include "screens/ShareWindow.h"
-#define LUMETTA_HAS_SHAREWINDOW 1
-#endif
-#if __has_include("outreach/Social.h")
-#include "outreach/Social.h"
-#define LUMETTA_HAS_SOCIAL 1
-#endif
-#if __has_include("outreach/Rating.h")
-#include "outreach/Rating.h"
-#define LUMETTA_HAS_RATING 1
-#endif
-#if __has_include("outreach/Admob.h")
 #include "outreach/Admob.h"
-#define LUMETTA_HAS_ADMOB 1
-#endif
-#if __has_include("outreach/Reklama.h")
+#include "outreach/Analytics.h"
+#include "outreach/Rating.h"
 #include "outreach/Reklama.h"
-#define LUMETTA_HAS_REKLAMA 1
-#endif
-#if __has_include("outreach/Push.h")
 #include "outreach/Push.h"
-#define LUMETTA_HAS_PUSH 1
-#endif
+#include "outreach/Social.h"
+#include "screens/Effects.h"
+#include "screens/PageCartoons.h"
+#include "screens/PageInfo.h"
+#include "screens/PageMain.h"
+#include "screens/PageMoreGames.h"
+#include "screens/PageStore.h"
+#include "screens/ShareWindow.h"
+#include "screens/Virus.h"
+#include "shell/Dispatcher.h"
+#include "shell/LocalFs.h"
+#include "shell/SoundPlayer.h"
+#include "shell/Texts.h"
 
 namespace lumetta {
 
@@ -187,76 +120,32 @@ void App::makeModules() {
     ctx.screen = std::make_unique<Screen>(ctx);
     // In load order: rating, the social clients, cross-promotion, the idle animation, localfs,
     // the ad network, analytics, the texts; then the library, the dispatcher and the screens.
-#ifdef LUMETTA_HAS_RATING
     ctx.rating = std::make_unique<Rating>(ctx);
-#endif
-#ifdef LUMETTA_HAS_SOCIAL
     ctx.social = std::make_unique<Social>(ctx);
-#endif
-#ifdef LUMETTA_HAS_REKLAMA
     ctx.reklama = std::make_unique<Reklama>(ctx);
-#endif
-#ifdef LUMETTA_HAS_VIRUS
     ctx.virus = std::make_unique<Virus>(ctx);
-#endif
-#ifdef LUMETTA_HAS_LOCALFS
     ctx.localfs = std::make_unique<LocalFs>(ctx.platform.files);
-#endif
-#ifdef LUMETTA_HAS_ADMOB
     ctx.admob = std::make_unique<Admob>(ctx);
-#endif
-#ifdef LUMETTA_HAS_ANALYTICS
     ctx.analytics = std::make_unique<Analytics>(ctx);
-#endif
-#ifdef LUMETTA_HAS_TEXTS
     ctx.T = std::make_unique<Texts>();
-#endif
-#ifdef LUMETTA_HAS_SOUNDPLAYER
     ctx.soundPlayer = std::make_unique<SoundPlayer>(ctx);
-#endif
-#ifdef LUMETTA_HAS_LIBRARY
     ctx.library = std::make_unique<Library>(ctx);
-#endif
-#ifdef LUMETTA_HAS_CATALOGUEUPDATE
     ctx.catalogueUpdate = std::make_unique<CatalogueUpdate>(ctx);
-#endif
-#ifdef LUMETTA_HAS_DOWNLOADQUEUE
     ctx.downloadQueue = std::make_unique<DownloadQueue>(ctx);
-#endif
-#ifdef LUMETTA_HAS_PLAYBACK
     ctx.playback = std::make_unique<Playback>(ctx);
-#endif
-#ifdef LUMETTA_HAS_DISPATCHER
     ctx.dispatcher = std::make_unique<Dispatcher>(ctx);
-#endif
-#ifdef LUMETTA_HAS_EFFECTS
     ctx.effects = std::make_unique<Effects>(ctx);
-#endif
-#ifdef LUMETTA_HAS_PAGEMAIN
     ctx.pageMain = std::make_unique<PageMain>(ctx);
-#endif
-#ifdef LUMETTA_HAS_PAGESTORE
     ctx.pageStore = std::make_unique<PageStore>(ctx);
-#endif
-#ifdef LUMETTA_HAS_PAGECARTOONS
     ctx.pageCartoons = std::make_unique<PageCartoons>(ctx);
-#endif
-#ifdef LUMETTA_HAS_PAGEINFO
     ctx.pageInfo = std::make_unique<PageInfo>(ctx);
-#endif
-#ifdef LUMETTA_HAS_PAGEMOREGAMES
     ctx.pageMoreGames = std::make_unique<PageMoreGames>(ctx);
-#endif
-#ifdef LUMETTA_HAS_SHAREWINDOW
     ctx.shareWindow = std::make_unique<ShareWindow>(ctx);
-#endif
-    // The push module (ctx.push) is made here once it exists.
+    ctx.push = std::make_unique<PushNotifications>(ctx);
 }
 
 void App::loadSoundFiles() {
-#ifdef LUMETTA_HAS_SOUNDPLAYER
-    if (m_ctx->soundPlayer) m_ctx->soundPlayer->loadSoundFiles();
-#endif
+    m_ctx->soundPlayer->loadSoundFiles();
 }
 
 void App::handLaunchNotification() {
@@ -269,11 +158,7 @@ void App::registerListeners() {
     // The notification listener of the push module is set on platform.push here.
     runtime.setSystemListener([this](const platform::SystemEvent& event) { return onSystemEvent(event); });
     runtime.setKeyListener([this](const platform::KeyEvent& event) {
-#ifdef LUMETTA_HAS_DISPATCHER
-        if (m_ctx->dispatcher) return m_ctx->dispatcher->onKey(event);
-#endif
-        (void)event;
-        return true; // the platform's own handling of a key never happens
+        return m_ctx->dispatcher->onKey(event);
     });
     // No per-frame collection: shared_ptr frees a removed object and its pictures as soon as
     // the last owner lets go, which is within the frame that removed it.
@@ -326,40 +211,23 @@ void App::showSplash() {
 }
 
 void App::startMainPage() {
-#ifdef LUMETTA_HAS_DISPATCHER
-    if (m_ctx->dispatcher) {
-        m_ctx->dispatcher->startMainPage();
-        return;
-    }
-#endif
-    // Until the home screen module exists: an empty home screen.
-    m_ctx->rootGroup = m_ctx->screen->empty();
-    m_ctx->location.clear();
-    m_ctx->isMain = true;
+    m_ctx->dispatcher->startMainPage();
 }
 
 void App::loadSounds() {
     // Sound settings read or created, and the music started if it is on.
-#ifdef LUMETTA_HAS_SOUNDPLAYER
-    if (m_ctx->soundPlayer) m_ctx->soundPlayer->load_sounds();
-#endif
+    m_ctx->soundPlayer->load_sounds();
 }
 
 void App::makeIdleFigures() {
-#ifdef LUMETTA_HAS_VIRUS
-    if (m_ctx->virus) m_ctx->virus->init();
-#endif
+    m_ctx->virus->init();
 }
 
 void App::openLibrary() {
     // The library file is read, or seeded on the first start.
-#ifdef LUMETTA_HAS_LIBRARY
-    if (m_ctx->library) m_ctx->library->openLibrary();
-#endif
-#ifdef LUMETTA_HAS_ANALYTICS
+    m_ctx->library->openLibrary();
     // No flow of the app sends the counts: they go out here, once a start finds earlier days.
-    if (m_ctx->analytics) m_ctx->analytics->sendEarlierDays();
-#endif
+    m_ctx->analytics->sendEarlierDays();
 }
 
 void App::checkRating() {
@@ -367,9 +235,7 @@ void App::checkRating() {
 }
 
 void App::startCatalogueUpdate() {
-#ifdef LUMETTA_HAS_CATALOGUEUPDATE
-    if (m_ctx->catalogueUpdate) m_ctx->catalogueUpdate->update();
-#endif
+    m_ctx->catalogueUpdate->update();
 }
 
 void App::initAdNetwork() {
