@@ -4,10 +4,10 @@
 
 #include <SDL.h>
 
-#include "StartClock.h"
+#include "platform/sdl/StartClock.h"
 
 int main(int, char**) {
-    const double mainBegan = msSinceProcessStart();
+    const double mainBegan = platform::sdl::msSinceProcessStart();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
         return 1;
@@ -27,7 +27,7 @@ int main(int, char**) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
-    const double presented = msSinceProcessStart();
+    const double presented = platform::sdl::msSinceProcessStart();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
     std::printf("main began after %.1f ms\n", mainBegan);

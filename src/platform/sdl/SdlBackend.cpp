@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <unistd.h>
 
 #include <SDL.h>
 
@@ -23,6 +18,7 @@
 #include "platform/sdl/KeyMapping.h"
 #include "platform/sdl/MpvVideo.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/StartClock.h"
 
 namespace platform::sdl {
 
@@ -55,33 +51,10 @@ SystemInfo systemInfo(const SdlBackendOptions& options) {
 constexpr Uint32 kFrameTicks = 16; // the loop never runs faster than one frame per this many ms
 
 // Startup measurement (bench/startup): with LUMETTA_EXIT_AFTER_FIRST_FRAME=1 the loop reports how
-// long after the process began its first frames were presented, then ends. The start is
-// LUMETTA_START_NS (CLOCK_MONOTONIC nanoseconds taken by the launcher just before it started
-// us) when set, else the process start time from /proc/self/stat (clock-tick resolution).
+// long after the process began (StartClock.h) its first frames were presented, then ends.
 bool exitAfterFirstFrame() {
     const char* v = std::getenv("LUMETTA_EXIT_AFTER_FIRST_FRAME");
     return v && *v && std::strcmp(v, "0") != 0;
-}
-
-double msSinceProcessStart() {
-    timespec now{};
-    if (const char* ns = std::getenv("LUMETTA_START_NS"); ns && *ns) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const double nowNs = double(now.tv_sec) * 1e9 + double(now.tv_nsec);
-        return (nowNs - std::strtod(ns, nullptr)) / 1e6;
-    }
-    std::ifstream statFile("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i < 22 && fields >> field;) ++i; // fields 3..21, then 22 is starttime
-    unsigned long long startTicks = 0;
-    if (!(fields >> startTicks)) return -1;
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowMs = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    return nowMs - double(startTicks) * 1e3 / double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Milliseconds since this process began: from LUMETTA_START_NS (CLOCK_MONOTONIC nanoseconds the
 // launcher took just before starting us) when set, else from the start time in /proc/self/stat
-// (clock-tick resolution, usually 10 ms). The same reading as the app's first-frame report.
+// (clock-tick resolution, usually 10 ms). Used by the desktop loop's first-frame report and by the
+// startup benchmark's bare window, so both read the same clock.
 #pragma once
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+namespace platform::sdl {
 
 inline double msSinceProcessStart() {
     timespec now{};
@@ -31,3 +34,5 @@ inline double msSinceProcessStart() {
     const double nowMs = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     return nowMs - double(startTicks) * 1e3 / double(sysconf(_SC_CLK_TCK));
 }
+
+} // namespace platform::sdl
