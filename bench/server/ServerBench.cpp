@@ -15,17 +15,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ContentStore.h"
+#include "LocalNginx.h"
 #include "LumettaServer.h"
 #include "StaticExport.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace lumetta::server;
@@ -44,21 +40,6 @@ int connectLoopback(int port)
         return -1;
     }
     return fd;
-}
-
-int freeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
 }
 
 // One GET with a plain socket, so the client costs as little as possible; the body is counted,
@@ -102,21 +83,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 } // namespace
@@ -175,29 +141,9 @@ int main(int argc, char** argv)
         std::cerr << error << "\n";
         return 1;
     }
-    int nginxPort = freeLoopbackPort();
-    std::string config = readFile(LUMETTA_NGINX_TEMPLATE);
-    config = replaceAll(config, "@ROOT@", tree.string());
-    config = replaceAll(config, "@PREFIX@", prefix.string());
-    config = replaceAll(config, "@LISTEN@", "127.0.0.1:" + std::to_string(nginxPort));
-    std::ofstream(prefix / "nginx.conf") << config;
-    std::vector<std::string> args = {LUMETTA_NGINX_BINARY, "-p", prefix.string(), "-e", (prefix / "error.log").string(),
-                                     "-c", (prefix / "nginx.conf").string()};
-    std::vector<char*> argvNginx;
-    for (auto& a : args)
-        argvNginx.push_back(a.data());
-    argvNginx.push_back(nullptr);
-    pid_t nginx = -1;
-    bool haveNginx = ::access(LUMETTA_NGINX_BINARY, X_OK) == 0
-        && ::posix_spawn(&nginx, argvNginx[0], nullptr, nullptr, argvNginx.data(), environ) == 0;
-    for (int attempt = 0; haveNginx && attempt < 100; ++attempt) {
-        int fd = connectLoopback(nginxPort);
-        if (fd >= 0) {
-            ::close(fd);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    LocalNginx nginxServer(tree, prefix, LUMETTA_NGINX_BINARY);
+    const bool haveNginx = nginxServer.ready();
+    const int nginxPort = nginxServer.port();
 
     const std::string path = "/lumetta/1/video/";
     std::vector<double> ours, theirs;
@@ -233,10 +179,6 @@ int main(int argc, char** argv)
 
     server.stop();
     serving.join();
-    if (nginx > 0) {
-        ::kill(nginx, SIGTERM);
-        ::waitpid(nginx, nullptr, 0);
-    }
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

@@ -1,101 +1,15 @@
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "LocalNginx.h"
 #include "ServerFixture.h"
 
-extern char** environ;
-
 using namespace lumetta::server::testing;
+using lumetta::server::LocalNginx;
 
-namespace {
-
-int freeLoopbackPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t length = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-// Debian's nginx on 127.0.0.1, in the foreground, as the current user, everything under prefix.
-class Nginx {
-public:
-    Nginx(const fs::path& root, const fs::path& prefix)
-    {
-        m_port = freeLoopbackPort();
-        std::string config = readFile(LUMETTA_NGINX_TEMPLATE);
-        config = replaceAll(config, "@ROOT@", root.string());
-        config = replaceAll(config, "@PREFIX@", prefix.string());
-        config = replaceAll(config, "@LISTEN@", "127.0.0.1:" + std::to_string(m_port));
-        writeFile(prefix / "nginx.conf", config);
-        std::vector<std::string> args = {LUMETTA_NGINX_BINARY,     "-p", prefix.string(), "-e",
-                                         (prefix / "error.log").string(), "-c", (prefix / "nginx.conf").string()};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        m_errorLog = prefix / "error.log";
-    }
-    ~Nginx()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    // Bounded wait until nginx answers.
-    bool ready()
-    {
-        if (m_pid <= 0)
-            return false;
-        httplib::Client c("127.0.0.1", m_port);
-        c.set_connection_timeout(0, 100000);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (c.Get("/probe"))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    int port() const { return m_port; }
-    std::string errors() const { return readFile(m_errorLog); }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-    fs::path m_errorLog;
-};
-
-} // namespace
 
 TEST(StaticExport, NginxServesTheExportedTreeWithTheLiveServersBytes)
 {
@@ -113,7 +27,7 @@ TEST(StaticExport, NginxServesTheExportedTreeWithTheLiveServersBytes)
 
     fs::path prefix = server.dir() / "nginx";
     fs::create_directories(prefix);
-    Nginx nginx(tree, prefix);
+    LocalNginx nginx(tree, prefix, LUMETTA_NGINX_BINARY);
     ASSERT_TRUE(nginx.ready()) << nginx.errors();
 
     const char* paths[] = {
