@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "JsonBody.h"
+
 namespace lumetta::server {
 
 namespace {
@@ -49,16 +51,14 @@ std::optional<int64_t> wholeCount(const nlohmann::json& value)
 
 std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::string* problem)
 {
-    auto fail = [&](const std::string& why) -> std::optional<AnalyticsPost> {
-        if (problem)
-            *problem = why;
-        return std::nullopt;
+    auto fail = [&](const std::string& why) {
+        refuse(problem, why);
+        return std::optional<AnalyticsPost>();
     };
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded())
-        return fail("body is not JSON");
-    if (!json.is_object())
-        return fail("body is not a JSON object");
+    auto parsed = parseJsonObject(body, problem);
+    if (!parsed)
+        return std::nullopt;
+    auto& json = *parsed;
 
     AnalyticsPost post;
     if (!json.contains("identifier") || !json["identifier"].is_string() || json["identifier"].get<std::string>().empty())

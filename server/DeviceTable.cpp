@@ -3,20 +3,20 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "JsonBody.h"
+
 namespace lumetta::server {
 
 std::optional<DeviceRecord> parseDeviceRecord(const std::string& body, std::string* problem)
 {
-    auto fail = [&](const std::string& why) -> std::optional<DeviceRecord> {
-        if (problem)
-            *problem = why;
-        return std::nullopt;
+    auto fail = [&](const std::string& why) {
+        refuse(problem, why);
+        return std::optional<DeviceRecord>();
     };
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded())
-        return fail("body is not JSON");
-    if (!json.is_object())
-        return fail("body is not a JSON object");
+    auto parsed = parseJsonObject(body, problem);
+    if (!parsed)
+        return std::nullopt;
+    auto& json = *parsed;
     DeviceRecord record;
     struct Field {
         const char* name;
