@@ -20,13 +20,11 @@ const char* const kLibraryFile = "lumetta.settings";
 
 void Library::openLibrary() {
     std::optional<std::vector<EpisodeRecord>> loaded;
-    if (m_ctx.localfs) {
-        if (auto table = m_ctx.localfs->loadTable(kLibraryFile); table && table->is_array()) {
-            loaded.emplace();
-            // A record that does not decode is left out rather than costing the whole library.
-            for (const auto& item : *table)
-                if (auto record = EpisodeRecord::fromJson(item)) loaded->push_back(std::move(*record));
-        }
+    if (auto table = m_ctx.localfs->loadTable(kLibraryFile); table && table->is_array()) {
+        loaded.emplace();
+        // A record that does not decode is left out rather than costing the whole library.
+        for (const auto& item : *table)
+            if (auto record = EpisodeRecord::fromJson(item)) loaded->push_back(std::move(*record));
     }
 
     bool toSave = false;
@@ -46,7 +44,7 @@ void Library::openLibrary() {
         }
     }
 
-    if (m_ctx.reklama) m_ctx.reklama->adsLoad();
+    m_ctx.reklama->adsLoad();
     if (toSave) save_settings();
 }
 
@@ -84,14 +82,14 @@ void Library::save_settings() {
     nlohmann::json table = nlohmann::json::array();
     for (const auto& record : *m_ctx.mediaStash) table.push_back(record.toJson());
 
-    if (m_ctx.localfs && m_ctx.localfs->saveTable(table, kLibraryFile)) {
+    if (m_ctx.localfs->saveTable(table, kLibraryFile)) {
         m_ctx.log("[Settings] сохранено");
         backUpOff();
     } else {
         // The library in memory goes on; the next save writes all of it.
         m_ctx.log("[Settings] Не удалось сохранить!");
     }
-    if (m_ctx.reklama) m_ctx.reklama->adsSave();
+    m_ctx.reklama->adsSave();
 }
 
 void Library::sort_media() {

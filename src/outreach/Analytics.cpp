@@ -28,8 +28,7 @@ nlohmann::json cleaned(const nlohmann::json& table) {
 
 Analytics::Analytics(AppContext& ctx, Today today) : m_ctx(ctx), m_today(std::move(today)) {
     if (!m_today) m_today = [&system = ctx.platform.system] { return system.localDate(); };
-    if (m_ctx.localfs)
-        if (auto table = m_ctx.localfs->loadTable(kFile)) m_data = cleaned(*table);
+    if (auto table = m_ctx.localfs->loadTable(kFile)) m_data = cleaned(*table);
 }
 
 Analytics::~Analytics() {
@@ -50,7 +49,7 @@ void Analytics::add(const std::string& event) {
 
 void Analytics::save() {
     // A failed write keeps the counts in memory only; the next event tries again.
-    if (m_ctx.localfs) m_ctx.localfs->saveTable(m_data, kFile);
+    m_ctx.localfs->saveTable(m_data, kFile);
 }
 
 void Analytics::post(const std::optional<std::string>& identifier) {

@@ -46,7 +46,7 @@ bool Dispatcher::onPressedButton(const platform::TouchEvent& event) {
     std::string name = event.target ? event.target->name() : std::string{};
     if (name.empty()) name = "не опознанный объект!";
     m_ctx.log("pressed: " + name);
-    if (m_ctx.soundPlayer) m_ctx.soundPlayer->play_sound_on_tap(name);
+    m_ctx.soundPlayer->play_sound_on_tap(name);
     dispatch(name, event.target);
     return true;
 }
@@ -62,23 +62,23 @@ void Dispatcher::rebuild(const std::string& name) {
 
 // The rows in their order: the first that matches acts, and only it.
 void Dispatcher::dispatch(const std::string& name, const platform::DisplayObjectPtr& target) {
-    auto* effects = m_ctx.effects.get();
-    auto* home = m_ctx.pageMain.get();
+    auto& effects = *m_ctx.effects;
+    auto& home = *m_ctx.pageMain;
 
     if (startsWith(name, "lamp")) {
-        if (effects) effects->lightLamp(target);
+        effects.lightLamp(target);
     } else if (startsWith(name, "tablo_lamp")) {
-        if (effects) effects->lightTablo(target);
+        effects.lightTablo(target);
     } else if (name == "moregames") {
         m_ctx.rootGroup = m_ctx.screen->empty();
-        if (m_ctx.pageMoreGames) m_ctx.rootGroup->insert(m_ctx.pageMoreGames->newScreen());
+        m_ctx.rootGroup->insert(m_ctx.pageMoreGames->newScreen());
         m_ctx.isMain = false;
     } else if (name == "open_doYouKnow") {
-        if (home) home->openDoYouKnow();
+        home.openDoYouKnow();
     } else if (name == "close_doYouKnow") {
-        if (home) home->closeDoYouKnow();
+        home.closeDoYouKnow();
     } else if (name == "dyk_tip") {
-        if (home) home->nextFact();
+        home.nextFact();
     } else if (name == "store") {
         startStorePage();
     } else if (name == "cartoons") {
@@ -86,11 +86,11 @@ void Dispatcher::dispatch(const std::string& name, const platform::DisplayObject
     } else if (isBackButton(name)) {
         startPage(name.substr(name.size() - 1));
     } else if (name == "kettlebot") {
-        if (effects) effects->rotate_kettlebot();
+        effects.rotate_kettlebot();
     } else if (name == "open_settings") {
-        if (home) home->openSettings();
+        home.openSettings();
     } else if (name == "close_settings") {
-        if (home) home->closeSettings();
+        home.closeSettings();
     } else if (name == "sound_check") {
         flip(Switch::Sound);
     } else if (name == "music_check") {
@@ -99,31 +99,31 @@ void Dispatcher::dispatch(const std::string& name, const platform::DisplayObject
         showRatingMenu();
     } else if (name == "download") {
         if (!m_ctx.current_id) return;
-        if (m_ctx.analytics) m_ctx.analytics->add("Загрузка: " + *m_ctx.current_id);
-        if (m_ctx.downloadQueue) m_ctx.downloadQueue->queueDownload(*m_ctx.current_id);
+        m_ctx.analytics->add("Загрузка: " + *m_ctx.current_id);
+        m_ctx.downloadQueue->queueDownload(*m_ctx.current_id);
     } else if (name == "watch") {
         if (!m_ctx.current_id) return;
-        if (m_ctx.analytics) m_ctx.analytics->add("Просмотр: " + *m_ctx.current_id);
-        if (m_ctx.playback) m_ctx.playback->play_movie(*m_ctx.current_id);
+        m_ctx.analytics->add("Просмотр: " + *m_ctx.current_id);
+        m_ctx.playback->play_movie(*m_ctx.current_id);
     } else if (name == "delete") {
         showDeleteQuestion();
     } else if (name == "social") {
-        if (home) home->openSocial();
+        home.openSocial();
     } else if (name == "close_social") {
-        if (home) home->closeSocial();
+        home.closeSocial();
     } else if (startsWith(name, "favourite")) {
         // "favourite_on-ID" / "favourite_of-ID": two letters of state, then the id after the hyphen.
         const std::string state = name.size() > 10 ? name.substr(10, 2) : std::string{};
         const std::string id = name.size() > 13 ? name.substr(13) : std::string{};
-        if (m_ctx.pageCartoons) m_ctx.pageCartoons->createFavourite(target, state, id);
+        m_ctx.pageCartoons->createFavourite(target, state, id);
     } else if (name == "fb" || name == "vk") {
-        if (m_ctx.social) m_ctx.social->make_share(name);
+        m_ctx.social->make_share(name);
     } else if (name == "knopka_pointer") {
-        if (effects) effects->rotate_pointers();
+        effects.rotate_pointers();
     } else if (name == "update") {
-        if (m_ctx.catalogueUpdate) m_ctx.catalogueUpdate->update();
+        m_ctx.catalogueUpdate->update();
     } else if (startsWith(name, "screen")) {
-        if (effects) effects->onScreen(name);
+        effects.onScreen(name);
     } else {
         openEpisode(name);
     }
@@ -133,16 +133,16 @@ void Dispatcher::flip(Switch which) {
     if (!m_ctx.sounds) m_ctx.sounds = SoundSettings{};
     bool& value = which == Switch::Sound ? m_ctx.sounds->isSound : m_ctx.sounds->isMusic;
     value = !value;
-    if (m_ctx.soundPlayer) m_ctx.soundPlayer->play_music();
-    if (m_ctx.pageMain) m_ctx.pageMain->refreshSettingsMarks();
-    if (m_ctx.soundPlayer) m_ctx.soundPlayer->save_sounds();
+    m_ctx.soundPlayer->play_music();
+    m_ctx.pageMain->refreshSettingsMarks();
+    m_ctx.soundPlayer->save_sounds();
 }
 
 void Dispatcher::showRatingMenu() {
     const auto alert = [this](int n) { return m_ctx.T ? m_ctx.T->text("m_alerts", m_ctx.profile.language, n) : std::string{}; };
     m_ctx.platform.dialogs.showAlert(alert(28), "", {alert(29), alert(30), alert(31)},
                                      [this](const platform::AlertAnswer& answer) {
-                                         if (m_ctx.rating) m_ctx.rating->onRate(answer);
+                                         m_ctx.rating->onRate(answer);
                                      });
 }
 
@@ -150,7 +150,7 @@ void Dispatcher::showDeleteQuestion() {
     const auto alert = [this](int n) { return m_ctx.T ? m_ctx.T->text("m_alerts", m_ctx.profile.language, n) : std::string{}; };
     m_ctx.platform.dialogs.showAlert(alert(20), alert(21), {"OK", "Cancel"},
                                      [this](const platform::AlertAnswer& answer) {
-                                         if (m_ctx.playback) m_ctx.playback->delete_video(answer);
+                                         m_ctx.playback->delete_video(answer);
                                      });
 }
 
@@ -158,28 +158,28 @@ void Dispatcher::showDeleteQuestion() {
 void Dispatcher::openEpisode(const std::string& id) {
     if (!m_ctx.findEpisode(id)) return;
     m_ctx.rootGroup = m_ctx.screen->empty();
-    if (m_ctx.pageInfo) m_ctx.rootGroup->insert(m_ctx.pageInfo->newScreen(id));
+    m_ctx.rootGroup->insert(m_ctx.pageInfo->newScreen(id));
     m_ctx.isMain = false;
 }
 
 void Dispatcher::startMainPage() {
     m_ctx.rootGroup = m_ctx.screen->empty();
-    if (m_ctx.pageMain) m_ctx.rootGroup->insert(m_ctx.pageMain->newScreen());
+    m_ctx.rootGroup->insert(m_ctx.pageMain->newScreen());
     m_ctx.isMain = true;
 }
 
 void Dispatcher::startStorePage() {
     m_ctx.rootGroup = m_ctx.screen->empty();
     m_ctx._rotating = false;
-    if (m_ctx.pageStore) m_ctx.rootGroup->insert(m_ctx.pageStore->newScreen());
+    m_ctx.rootGroup->insert(m_ctx.pageStore->newScreen());
     m_ctx.isMain = false;
 }
 
 void Dispatcher::startCartoonsPage() {
     m_ctx.rootGroup = m_ctx.screen->empty();
-    if (m_ctx.pageCartoons) m_ctx.rootGroup->insert(m_ctx.pageCartoons->newScreen());
+    m_ctx.rootGroup->insert(m_ctx.pageCartoons->newScreen());
     m_ctx.isMain = false;
-    if (m_ctx.admob) m_ctx.admob->ShowFullScreen();
+    m_ctx.admob->ShowFullScreen();
 }
 
 void Dispatcher::startPage(const std::string& code) {

@@ -82,7 +82,7 @@ void SoundPlayer::save_sounds() {
 
 void SoundPlayer::load_sounds() {
     std::optional<nlohmann::json> table;
-    if (m_ctx.localfs) table = m_ctx.localfs->loadTable(kSoundsFile);
+    table = m_ctx.localfs->loadTable(kSoundsFile);
     if (table && table->is_object()) {
         m_ctx.sounds = SoundSettings{.isMusic = flag(*table, "isMusic"), .isSound = flag(*table, "isSound")};
     } else {
