@@ -3,7 +3,7 @@
 #include "driver/DesktopRun.h"
 
 #include "platform/sdl/SdlBackend.h"
-#include "shell/App.h"
+#include "app/App.h"
 
 namespace lumetta::driver {
 

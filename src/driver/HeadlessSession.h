@@ -14,7 +14,7 @@
 #include "driver/CommandLine.h"
 #include "driver/SwitchableHttp.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "shell/App.h"
+#include "app/App.h"
 
 namespace lumetta::driver {
 

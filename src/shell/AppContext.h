@@ -14,6 +14,7 @@
 
 #include "library/EpisodeRecord.h"
 #include "platform/Platform.h"
+#include "shell/Buttons.h"
 #include "shell/Element.h"
 #include "shell/Profile.h"
 #include "shell/Settings.h"
@@ -22,7 +23,7 @@ namespace lumetta {
 
 // Modules (each its own header). Null until made at load.
 class Screen;          // create, autoWrappedText, delay, remove, empty, getObject (shell/Screen.h)
-class Dispatcher;      // onPressedButton, startPage, onKey, onExit (shell/Dispatcher.h)
+class Dispatcher;      // onPressedButton, startPage, onKey, onExit (app/Dispatcher.h)
 class LocalFs;         // saveTable, loadTable (shell/LocalFs.h)
 class Texts;           // T (shell/Texts.h)
 class SoundPlayer;     // play_sound, play_sound_on_tap, play_music, save/load_sounds (shell/SoundPlayer.h)
@@ -115,7 +116,7 @@ struct AppContext {
 
     // Modules
     std::unique_ptr<Screen> screen;
-    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<Buttons> dispatcher; // the top's Dispatcher (app/Dispatcher.h)
     std::unique_ptr<LocalFs> localfs;
     std::unique_ptr<Texts> T;
     std::unique_ptr<SoundPlayer> soundPlayer;

@@ -5,10 +5,6 @@
 #include "shell/AppContext.h"
 #include "shell/TextWrap.h"
 
-#if __has_include("shell/Dispatcher.h")
-#include "shell/Dispatcher.h"
-#define LUMETTA_HAS_DISPATCHER 1
-#endif
 
 namespace lumetta {
 
@@ -69,11 +65,7 @@ platform::DisplayObjectPtr Screen::create(const ElementDescriptor* descriptor, s
 
     if (d.action) {
         object->setTouchListener([this](const platform::TouchEvent& event) {
-#ifdef LUMETTA_HAS_DISPATCHER
-            if (m_ctx.dispatcher) return m_ctx.dispatcher->onPressedButton(event);
-#endif
-            (void)event;
-            return false;
+            return m_ctx.dispatcher && m_ctx.dispatcher->onPressedButton(event);
         });
     }
 

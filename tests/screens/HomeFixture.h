@@ -10,7 +10,7 @@
 #include "screens/PageMain.h"
 #include "screens/Virus.h"
 #include "shell/AppContext.h"
-#include "shell/Dispatcher.h"
+#include "app/Dispatcher.h"
 #include "shell/Screen.h"
 
 namespace lumetta::testing {

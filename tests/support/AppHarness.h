@@ -17,7 +17,7 @@
 
 #include "driver/SwitchableHttp.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "shell/App.h"
+#include "app/App.h"
 #include "shell/Settings.h"
 
 namespace lumetta::testing {

@@ -19,7 +19,7 @@
 #include "screens/PageStore.h"
 #include "screens/ShareWindow.h"
 #include "screens/Virus.h"
-#include "shell/Dispatcher.h"
+#include "app/Dispatcher.h"
 #include "shell/LocalFs.h"
 #include "shell/Screen.h"
 #include "shell/SoundPlayer.h"

@@ -1,4 +1,4 @@
-#include "shell/Dispatcher.h"
+#include "app/Dispatcher.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "AppHarness.h"
 #include "shell/AppContext.h"
-#include "shell/Dispatcher.h"
+#include "app/Dispatcher.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 //
 // Modules that are still stand-ins (rating, the ad network, cross-promotion, push) keep their
 // named steps below, empty until the module acts.
-#include "shell/App.h"
+#include "app/App.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@
 #include "screens/PageStore.h"
 #include "screens/ShareWindow.h"
 #include "screens/Virus.h"
-#include "shell/Dispatcher.h"
+#include "app/Dispatcher.h"
 #include "shell/LocalFs.h"
 #include "shell/SoundPlayer.h"
 #include "shell/Texts.h"

@@ -5,7 +5,7 @@
 
 #include "AppHarness.h"
 #include "shell/AppContext.h"
-#include "shell/Dispatcher.h"
+#include "app/Dispatcher.h"
 #include "shell/Texts.h"
 
 namespace {
@@ -35,7 +35,7 @@ protected:
         }
     }
 
-    lumetta::Dispatcher& dispatcher() { return *app.ctx().dispatcher; }
+    lumetta::Dispatcher& dispatcher() { return static_cast<lumetta::Dispatcher&>(*app.ctx().dispatcher); }
     std::size_t screenChanges() const {
         const auto& lines = app.consoleLines();
         return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[UI] удалено ", 0) == 0; });
