@@ -19,11 +19,29 @@ namespace platform {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// How a download treats the file it is given.
+enum class DownloadMode {
+    // The body goes into a temporary beside the target, which replaces the target only when
+    // the answer was a 2xx status with its whole body; anything else removes the temporary and
+    // leaves the target as it was.
+    Replace,
+    // The target is itself a partial file that grows: when it holds N bytes, the rest is asked
+    // for ("Range: bytes=N-"); a 206 whose Content-Range starts at N appends, a 200 starts the
+    // file over. The bytes of a 2xx answer stay in the file however the transfer ends (a
+    // network error included), so a later download can go on from there; a non-2xx answer
+    // leaves the file as it was. The caller decides when the file is complete.
+    Resume,
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
     HttpHeaders headers;
     std::string body;
+    // Largest body accepted, in bytes; 0 takes the client's ceiling for requests or downloads.
+    // A longer body ends the transfer as a network error.
+    std::int64_t maxBodyBytes = 0;
+    DownloadMode downloadMode = DownloadMode::Replace; // downloads only
 };
 
 struct HttpResponse {
@@ -33,11 +51,17 @@ struct HttpResponse {
     HttpHeaders headers;
     std::string errorMessage;  // on a network error
     std::string url;           // the request's address
+    // Downloads: the size of the whole resource as the server announced it (Content-Length of a
+    // 200, the total of a 206's Content-Range), -1 when it gave none; and the bytes in the file
+    // when the transfer ended (for Resume, what was there before plus what arrived).
+    std::int64_t bytesExpected = -1;
+    std::int64_t fileBytes = 0;
 };
 
 struct DownloadProgress {
     enum class Phase { Began, Progress };
     Phase phase = Phase::Progress;
+    // Of the whole file: for a resumed download both count the bytes that were already there.
     std::int64_t bytesExpected = -1; // -1 when the server gave no size
     std::int64_t bytesTransferred = 0;
 };
@@ -59,8 +83,7 @@ class Http {
 public:
     virtual ~Http() = default;
     virtual HttpTransferPtr request(const HttpRequest& request, std::function<void(const HttpResponse&)> onDone) = 0;
-    // Writes the body into the file (whatever the status, as the answer arrived); a network
-    // error leaves an earlier file of that name untouched.
+    // Writes the body into the file as the request's downloadMode says.
     virtual HttpTransferPtr download(const HttpRequest& request, const std::string& fullPath,
                                      DownloadCallbacks callbacks) = 0;
     virtual int inFlight() const = 0;
