@@ -4,12 +4,21 @@
 
 namespace lumetta {
 
+namespace {
+
+// A whole number that fits a long long; a damaged file's 1e308 must not be cast (undefined).
+bool isWholeInRange(double v) {
+    return std::isfinite(v) && v == std::floor(v) && v >= -9.2e18 && v <= 9.2e18;
+}
+
+} // namespace
+
 std::string EpisodeRecord::pkText() const {
     if (pk.is_string()) return pk.get<std::string>();
     if (pk.is_number_integer() || pk.is_number_unsigned()) return pk.dump();
     if (pk.is_number_float()) {
         const double v = pk.get<double>();
-        if (std::isfinite(v) && v == std::floor(v)) return std::to_string(static_cast<long long>(v));
+        if (isWholeInRange(v)) return std::to_string(static_cast<long long>(v));
         return pk.dump();
     }
     return {};
@@ -29,7 +38,7 @@ nlohmann::json EpisodeRecord::toJson() const {
         {"is_new", is_new},
         {"video", {{"file", videoFile}}},
         // 158, not 158.0: a whole size stays a whole number in the file.
-        {"size", size == std::floor(size) ? nlohmann::json(static_cast<long long>(size)) : nlohmann::json(size)},
+        {"size", isWholeInRange(size) ? nlohmann::json(static_cast<long long>(size)) : nlohmann::json(size)},
     };
 }
 
