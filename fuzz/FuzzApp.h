@@ -33,6 +33,8 @@ public:
         m_app = std::make_unique<lumetta::App>(m_backend->platform(), lumetta::Settings{}, platform::Size{1280, 800},
                                                false);
         m_app->load();
+        // Kept lines would grow with every input, and libFuzzer then hunts for leaks each time.
+        m_backend->console().setKeepLines(false);
     }
     ~FuzzApp() {
         m_app.reset();

@@ -9,7 +9,8 @@
 #include "shell/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/lumetta-fuzz-settings-" + std::to_string(::getpid()) + ".json";
+    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                    "/lumetta-fuzz-settings-" + std::to_string(::getpid()) + ".json";
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const auto settings = lumetta::Settings::load(path);
