@@ -71,7 +71,9 @@ TEST_P(KeyOnScreen, PressesItsButtonOrAsksToLeave) {
 
     auto alert = app.openAlert();
     EXPECT_EQ(static_cast<bool>(alert), c.exitAlert);
-    if (alert) EXPECT_EQ(alert->title(), "Выход");
+    if (alert) {
+        EXPECT_EQ(alert->title(), "Выход");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
