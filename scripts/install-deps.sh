@@ -9,7 +9,7 @@ packages=(
   librsvg2-bin sox libsox-fmt-mp3 lame ffmpeg imagemagick python3
   fonts-comfortaa fonts-dejavu-core
   nginx xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev openssl
   xdg-utils
   jq
 )
