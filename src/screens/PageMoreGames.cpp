@@ -1,13 +1,353 @@
-// STAND-IN: the real screen replaces this file.
 #include "screens/PageMoreGames.h"
 
+#include <filesystem>
+#include <set>
+
+#include "library/Library.h"
+#include "outreach/Analytics.h"
+#include "screens/Effects.h"
+#include "screens/Virus.h"
 #include "shell/AppContext.h"
+#include "shell/LocalFs.h"
+#include "shell/SafeFileName.h"
+#include "shell/SafeLink.h"
+#include "shell/Screen.h"
+#include "shell/UrlEncode.h"
 
 namespace lumetta {
 
+namespace {
+
+constexpr double kArmSwing = 40;
+constexpr double kBackSlideMs = 500;
+
+const char* const kTabletKind = "iphonehorizontal";
+const char* const kPhoneKind = "iphonevertical";
+
+// A server's key as text: a string as it is, a whole number in decimal; anything else none.
+std::string keyText(const nlohmann::json& pk) {
+    if (pk.is_string()) return pk.get<std::string>();
+    if (pk.is_number_integer()) return std::to_string(pk.get<long long>());
+    if (pk.is_number_unsigned()) return std::to_string(pk.get<unsigned long long>());
+    return {};
+}
+
+std::string stringMember(const nlohmann::json& item, const char* key) {
+    if (!item.is_object()) return {};
+    auto it = item.find(key);
+    return it != item.end() && it->is_string() ? it->get<std::string>() : std::string{};
+}
+
+struct ListFrame {
+    double widthShare;
+    double heightShare;
+    double left;
+    double top;
+};
+
+} // namespace
+
+PageMoreGames::~PageMoreGames() { endVisit(); }
+
+bool PageMoreGames::isTablet() const { return m_ctx.profile.device == "1280x800"; }
+
+const PageMoreGames::FetchLines& PageMoreGames::lines() const {
+    static const FetchLines tablet{"Ошибка сети: загрузка списка moregames прервана",
+                                   "Успешно загрузили список moregames",
+                                   "Список moregames загрузить не удалось",
+                                   "Ошибка сети: загрузка изображения прервана",
+                                   "Успешно загрузили изобрашение",
+                                   "загрузить изображение не удалось"};
+    static const FetchLines phone854{"[MoreGames] Ошибка сети: загрузка списка прервана",
+                                     "[MoreGames] Успешно загрузили список moregames",
+                                     "[MoreGames] Список moregames загрузить не удалось",
+                                     "[MoreGames] Ошибка сети: загрузка изображения прервана",
+                                     "[MoreGames] Успешно загрузили изобрашение",
+                                     "[MoreGames] загрузить изображение не удалось"};
+    static const FetchLines phone800{"[MoreGames] Ошибка сети: загрузка списка moregames прервана",
+                                     phone854.listOk,
+                                     phone854.listFailed,
+                                     phone854.pictureNetworkError,
+                                     phone854.pictureOk,
+                                     phone854.pictureFailed};
+    if (isTablet()) return tablet;
+    return m_ctx.profile.device == "854x480" ? phone854 : phone800;
+}
+
 platform::GroupPtr PageMoreGames::newScreen() {
+    endVisit(); // a visit left half-way stops before the next begins
     m_ctx.location = "back_button-m";
-    return m_ctx.platform.display.newGroup();
+    m_ctx.nn = 0;
+    m_screen = m_ctx.platform.display.newGroup();
+    m_scroll.reset();
+    m_content.reset();
+    m_stored = nlohmann::json::array();
+    m_new.clear();
+    m_serverList = nullptr;
+    m_pageStep = PageStep::Start;
+    m_fetchStep = FetchStep::Download;
+    m_fetchEnded = false;
+    m_nextY = kColumnGap;
+    m_armAngle = kArmSwing;
+
+    buildDecor();
+    m_ctx.virus->start(m_ctx.elements.moregames_page.virus_coords);
+    m_pageFrame = m_ctx.platform.runtime.frames().add([this] { pageStep(); });
+    return m_screen;
+}
+
+void PageMoreGames::buildDecor() {
+    auto& screen = *m_ctx.screen;
+    const Page& page = m_ctx.elements.moregames_page;
+    const auto add = [&](const platform::DisplayObjectPtr& object) {
+        if (object) m_screen->insert(object);
+        return object;
+    };
+    add(screen.create(page.find("background")));
+    add(screen.create(page.find("lenta")));
+    add(screen.create(page.find("fon_verx")));
+    add(screen.create(m_ctx.elements.main_page.find("back")));
+    add(screen.create(page.find("tuvik_ruka")));
+    if (isTablet()) {
+        if (auto ruka2 = add(screen.create(page.find("tuvik_ruka"), {}, 1180.0, 600.0))) {
+            ruka2->setScale(-1, -1);
+            ruka2->setRotation(-20);
+            ruka2->setName("ruka2");
+        }
+    }
+    add(screen.create(page.find("tuvik")));
+    screen.delay(kTickerMs, 0, [this](int n) { tick(n); });
+    add(screen.create(page.find("screen1")));
+    add(screen.create(page.find("screen2")));
+    if (isTablet()) {
+        add(screen.create(page.find("screen3")));
+        add(screen.create(page.find("lamp1")));
+    }
+}
+
+void PageMoreGames::tick(int n) {
+    if (auto arm = Screen::getObject(m_screen, "tuvik_ruka")) {
+        m_armAngle = -m_armAngle;
+        m_ctx.screen->transition(arm, {.rotation = m_armAngle, .time = kTickerMs});
+    }
+    if (isTablet() && n % 15 == 0) m_ctx.effects->onScreen("screen3");
+    if (n % 20 == 0) m_ctx.effects->onScreen("screen1");
+    if (n % 30 == 0) m_ctx.effects->onScreen("screen2");
+    if (isTablet() && n % 19 == 0) m_ctx.effects->lightLamp(Screen::getObject(m_screen, "lamp1"));
+}
+
+bool PageMoreGames::visitOver() {
+    if (m_screen && !m_screen->isRemoved()) return false;
+    endVisit();
+    return true;
+}
+
+void PageMoreGames::endVisit() {
+    if (m_pageFrame) m_pageFrame->cancel();
+    if (m_fetchFrame) m_fetchFrame->cancel();
+    m_pageFrame.reset();
+    m_fetchFrame.reset();
+    for (auto& transfer : m_transfers)
+        if (transfer) transfer->cancel();
+    m_transfers.clear();
+}
+
+void PageMoreGames::pageStep() {
+    if (visitOver()) return;
+    if (m_pageStep == PageStep::Start) {
+        const double W = m_ctx.profile.contentWidth;
+        const double H = m_ctx.profile.contentHeight;
+        const ListFrame frame = isTablet()                             ? ListFrame{0.6, 0.65, 300, 120}
+                                : m_ctx.profile.device == "854x480" ? ListFrame{0.7, 0.7, 168, 52}
+                                                                       : ListFrame{0.8, 0.65, 145, 52};
+        m_scroll = m_ctx.platform.display.newScrollView({.left = frame.left,
+                                                         .top = frame.top,
+                                                         .width = frame.widthShare * W,
+                                                         .height = frame.heightShare * H,
+                                                         .horizontalScrollDisabled = true});
+        m_scroll->setName("moregames_list");
+        m_screen->insert(2, m_scroll); // above the background and the ribbon, under the top overlay
+        m_content = m_ctx.platform.display.newGroup();
+
+        auto table = m_ctx.localfs->loadTable(kStoredFile);
+        if (table && table->is_array()) {
+            m_stored = std::move(*table);
+            m_ctx.log("[MoreGames] Локальные настройки успешно загружены");
+        } else {
+            m_stored = nlohmann::json::array();
+            m_ctx.log("[MoreGames] Локальные настройки не обнаружены!!!");
+        }
+        m_fetchFrame = m_ctx.platform.runtime.frames().add([this] { fetchStep(); });
+        m_pageStep = PageStep::WaitForFetch;
+        return;
+    }
+    if (m_pageStep == PageStep::WaitForFetch && m_fetchEnded) completePage();
+}
+
+void PageMoreGames::fetchStep() {
+    if (visitOver()) return;
+    switch (m_fetchStep) {
+    case FetchStep::Download: {
+        m_fetchStep = FetchStep::WaitForList;
+        platform::HttpRequest request;
+        request.url = m_ctx.settings.serverBase + "/moregames";
+        request.downloadMode = platform::DownloadMode::Replace;
+        const std::string path = m_ctx.platform.files.path(kServerListFile, platform::BaseDir::Temporary);
+        m_transfers.push_back(m_ctx.platform.http.download(request, path, {.onDone = [this](const platform::HttpResponse& r) { onList(r); }}));
+        return;
+    }
+    case FetchStep::WaitForList:
+    case FetchStep::WaitForPictures:
+    case FetchStep::Done: return;
+    case FetchStep::Read: {
+        // A file that cannot be read gives no entries.
+        auto table = m_ctx.localfs->loadTable(kServerListFile, platform::BaseDir::Temporary);
+        m_serverList = table && table->is_array() ? std::move(*table) : nlohmann::json::array();
+        m_fetchStep = FetchStep::Pick;
+        return;
+    }
+    case FetchStep::Pick:
+        pickNewEntries(m_serverList);
+        if (m_new.empty()) {
+            m_ctx.log("[MoreGames] Новых moregames нет!");
+            m_fetchStep = FetchStep::End;
+            return;
+        }
+        m_ctx.log("[MoreGames] Oбнаружены новые moregames!");
+        m_fetchStep = FetchStep::WaitForPictures;
+        startPictures();
+        return;
+    case FetchStep::End:
+        m_fetchStep = FetchStep::Done;
+        if (m_fetchFrame) m_fetchFrame->cancel();
+        m_fetchFrame.reset();
+        for (const auto& entry : m_new) m_stored.push_back({{"img", entry.img}, {"url", entry.url}});
+        m_fetchEnded = true;
+        return;
+    }
+}
+
+void PageMoreGames::onList(const platform::HttpResponse& response) {
+    if (response.isNetworkError) {
+        m_ctx.log(lines().listNetworkError);
+        m_fetchStep = FetchStep::End;
+    } else if (response.status == 200) {
+        m_ctx.log(lines().listOk);
+        m_fetchStep = FetchStep::Read;
+    } else {
+        m_ctx.log(lines().listFailed);
+        m_fetchStep = FetchStep::End;
+    }
+}
+
+void PageMoreGames::pickNewEntries(const nlohmann::json& serverList) {
+    std::set<std::string> known;
+    for (const auto& stored : m_stored) known.insert(stringMember(stored, "url"));
+    const std::string kind = isTablet() ? kTabletKind : kPhoneKind;
+    std::size_t number = m_stored.size();
+    for (const auto& item : serverList) {
+        if (!item.is_object()) continue;
+        const std::string url = stringMember(item, "url");
+        if (stringMember(item, "device") != kind || url.empty() || known.count(url)) continue;
+        const auto pk = item.find("pk");
+        const std::string key = pk == item.end() ? std::string{} : keyText(*pk);
+        // The key names the picture's address and the link goes to the system: both must be plain.
+        if (!isSafeFileName(key)) {
+            m_ctx.log("[MoreGames] Пропущена запись с недопустимым ключом: " + printableLink(key));
+            continue;
+        }
+        if (!isOpenableLink(url)) {
+            m_ctx.log("[MoreGames] Пропущена запись с недопустимой ссылкой: " + printableLink(url));
+            continue;
+        }
+        m_new.push_back({key, url, "moregames." + std::to_string(++number) + ".png"});
+    }
+}
+
+void PageMoreGames::startPictures() {
+    auto& files = m_ctx.platform.files;
+    for (const auto& entry : m_new) {
+        m_ctx.backupList.push_back(entry.img);
+        platform::HttpRequest request;
+        request.url = m_ctx.settings.serverBase + "/moregames/" + percentEncodeSegment(entry.pk);
+        request.downloadMode = platform::DownloadMode::Replace;
+        // Into a name of its own first: only a whole picture that decodes takes the real name.
+        const std::string partial = files.path(entry.img + ".part", platform::BaseDir::Documents);
+        m_transfers.push_back(m_ctx.platform.http.download(
+            request, partial, {.onDone = [this, entry](const platform::HttpResponse& r) { onPicture(entry, r); }}));
+    }
+}
+
+void PageMoreGames::onPicture(const NewEntry& entry, const platform::HttpResponse& response) {
+    auto& files = m_ctx.platform.files;
+    const std::string partial = files.path(entry.img + ".part", platform::BaseDir::Documents);
+    const std::string target = files.path(entry.img, platform::BaseDir::Documents);
+    std::error_code ec;
+    if (response.isNetworkError) {
+        m_ctx.log(lines().pictureNetworkError);
+    } else if (response.status == 200) {
+        m_ctx.log(lines().pictureOk);
+        if (m_ctx.platform.display.newImage(partial)) {
+            std::filesystem::rename(partial, target, ec);
+            if (ec) m_ctx.log("[MoreGames] Не удалось сохранить изображение " + entry.img);
+        } else {
+            m_ctx.log("[MoreGames] Изображение не читается: " + entry.img);
+        }
+    } else {
+        m_ctx.log(lines().pictureFailed);
+    }
+    std::filesystem::remove(partial, ec);
+    if (++m_ctx.nn >= static_cast<int>(m_new.size())) m_fetchStep = FetchStep::End;
+}
+
+void PageMoreGames::completePage() {
+    m_pageStep = PageStep::Done;
+    if (m_pageFrame) m_pageFrame->cancel();
+    m_pageFrame.reset();
+    drawEntries();
+    m_scroll->insertContent(m_content);
+    if (auto back = Screen::getObject(m_screen, "back_button-m"))
+        m_ctx.screen->transition(back, {.x = 0.0, .time = kBackSlideMs});
+    if (m_ctx.localfs->saveTable(m_stored, kStoredFile)) {
+        m_ctx.log("[MoreGames] Настройки успешно сохранены");
+        m_ctx.library->backUpOff();
+    } else {
+        m_ctx.log("[MoreGames] Не удалось сохранить настройки!");
+    }
+}
+
+void PageMoreGames::drawEntries() {
+    for (const auto& entry : m_stored) {
+        const std::string img = stringMember(entry, "img");
+        const std::string url = stringMember(entry, "url");
+        // The stored file is outside input too: a name that could leave the documents is not loaded.
+        if (!isSafeFileName(img)) continue;
+        auto picture = m_ctx.platform.display.newImage(img, platform::BaseDir::Documents);
+        if (!picture) continue;
+        picture->setName(img);
+        picture->setAnchor(platform::Anchor::TopLeft);
+        picture->setPosition(0, m_nextY);
+        picture->setTouchListener([this, url](const platform::TouchEvent& e) { return onPictureTouch(e, url); });
+        m_content->insert(picture);
+        m_nextY += picture->height() + kColumnGap;
+    }
+}
+
+bool PageMoreGames::onPictureTouch(const platform::TouchEvent& event, const std::string& link) {
+    if (event.phase == platform::TouchPhase::Moved) {
+        if (m_scroll) m_scroll->takeFocus(event);
+        return true;
+    }
+    // Only a touch that ends on the picture opens it: one the list took over (or the system
+    // cancelled) is no choice of the user's.
+    if (event.phase != platform::TouchPhase::Ended) return true;
+    if (!isOpenableLink(link)) {
+        m_ctx.log("[MoreGames] Ссылка отклонена: " + printableLink(link));
+        return true;
+    }
+    m_ctx.analytics->add("Переход: " + link);
+    m_ctx.platform.system.openUrl(link);
+    return true;
 }
 
 } // namespace lumetta

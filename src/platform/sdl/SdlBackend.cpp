@@ -11,6 +11,7 @@
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
 #include "platform/render/TreeRenderer.h"
+#include "platform/sdl/DesktopAds.h"
 #include "platform/sdl/DesktopDialogs.h"
 #include "platform/sdl/DesktopFiles.h"
 #include "platform/sdl/DesktopServices.h"
@@ -66,7 +67,7 @@ struct SdlBackend::Impl {
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
-          facebook(console), ads(console), push(console), ratePopup(console), mail(console),
+          facebook(console), ads(runtime, console, graphics), push(console), ratePopup(console), mail(console),
           platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console},
           treeRenderer(graphics, sdl->renderer) {}
 
@@ -176,6 +177,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         if (event.button.button != SDL_BUTTON_LEFT) break;
         const SDL_Point p = toPixels(event.button.x, event.button.y);
         if (dialogs.mouseDown(p.x, p.y, letterbox())) break;
+        if (ads.mouseDown(p.x, p.y)) break;
         mouseTouching = true;
         touch(TouchPhase::Began, event.button.x, event.button.y);
         break;
@@ -191,6 +193,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
             break;
         }
         const SDL_Point p = toPixels(event.button.x, event.button.y);
+        if (ads.mouseUp(p.x, p.y)) break;
         dialogs.mouseUp(p.x, p.y, letterbox());
         break;
     }
@@ -220,9 +223,10 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
 
 bool SdlBackend::Impl::renderIfChanged() {
     const std::uint64_t revision = DisplayObject::revision();
-    if (!forceRender && revision == lastRevision && !dialogs.needsRedraw()) return false;
+    if (!forceRender && revision == lastRevision && !dialogs.needsRedraw() && !ads.needsRedraw()) return false;
     const render::Letterbox box = letterbox();
     treeRenderer.draw(runtime.stage().root(), box);
+    ads.draw(sdl->renderer, box); // the ad library's views sit over the app, under its dialogs
     dialogs.draw(sdl->renderer, box);
     SDL_RenderPresent(sdl->renderer);
     treeRenderer.collect();
