@@ -13,6 +13,11 @@ constexpr platform::AdAudience kAudience = platform::AdAudience::ChildDirected;
 
 } // namespace
 
+double Admob::originX() const {
+    // + 0.0 turns the -0 of a borderless screen into 0.
+    return m_ctx.platform.system.screenInContent().xMin + 0.0;
+}
+
 Admob::Admob(AppContext& ctx) : m_ctx(ctx), m_simulator(ctx.platform.system.info().isSimulator) {}
 
 Admob::~Admob() {
@@ -39,13 +44,13 @@ void Admob::onUnitId(const platform::HttpResponse& response) {
         m_unitId = response.body;
     }
     m_ctx.platform.ads.init(m_provider, *m_unitId, kAudience, [this](const platform::AdEvent& e) { onAdEvent(e); });
-    Show("banner", m_ctx.platform.system.screenInContent().xMin, 0);
+    Show("banner", originX(), 0);
 }
 
 void Admob::Show(const std::string& adType, std::optional<double> x, std::optional<double> y) {
     if (m_simulator || !m_unitId) return;
     const platform::Bounds screen = m_ctx.platform.system.screenInContent();
-    m_ctx.platform.ads.show(adType, x.value_or(screen.xMin), y.value_or(screen.yMin), kAudience);
+    m_ctx.platform.ads.show(adType, x.value_or(screen.xMin + 0.0), y.value_or(screen.yMin + 0.0), kAudience);
 }
 
 void Admob::ShowFullScreen() {
@@ -59,7 +64,7 @@ void Admob::ShowFullScreen() {
     ++m_counter;
     if (!m_bannerShown) {
         m_bannerShown = true;
-        Show("banner", m_ctx.platform.system.screenInContent().xMin, 0);
+        Show("banner", originX(), 0);
     }
 }
 
@@ -81,7 +86,7 @@ void Admob::scheduleRetry() {
     ++m_retriesUsed;
     m_retryTimer = m_ctx.platform.runtime.timers().start(waitMs, 1, [this](int) {
         // While a full-screen ad holds the banner's place, the next opening asks for the banner.
-        if (m_bannerShown) Show("banner", m_ctx.platform.system.screenInContent().xMin, 0);
+        if (m_bannerShown) Show("banner", originX(), 0);
     });
 }
 

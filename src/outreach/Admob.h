@@ -46,6 +46,7 @@ private:
     void onUnitId(const platform::HttpResponse& response);
     void onAdEvent(const platform::AdEvent& event);
     void scheduleRetry();
+    double originX() const; // the screen's left edge in content units
 
     AppContext& m_ctx;
     const std::string m_provider = "admob";
