@@ -170,7 +170,13 @@ TEST_P(MoreGamesOnEachProfile, TheListScrollsUnderTheTopOverlayInItsProfilesFram
     const Frame frames[] = {{"1280x800", 300, 120, 0.6, 0.65}, {"854x480", 168, 52, 0.7, 0.7}, {"800x480", 145, 52, 0.8, 0.65}};
     const ProfileCase& p = GetParam();
     MoreGames m(p);
+    m.serve({entry("1", "https://example.org/1", kindOf(p)), entry("2", "https://example.org/2", kindOf(p))});
+    m.servePicture("1");
+    m.servePicture("2");
     m.visit();
+    ASSERT_EQ(m.column().size(), 2u);
+    // To be looked at: the column in its frame, under the top overlay.
+    EXPECT_TRUE(m.app.screenshot(std::string(LUMETTA_SCREENSHOT_DIR) + "/moregames-" + p.device + ".png"));
     const auto& view = m.page().scrollView();
     ASSERT_TRUE(view);
     for (const Frame& f : frames) {
