@@ -1,4 +1,4 @@
-// PNG files written for speed rather than size: the driver's screenshots are looked at and
+// PNG files written for speed rather than size (8-bit RGB: a screen is always opaque): the driver's screenshots are looked at and
 // compared, never shipped, and the default compression spends most of a screenshot's time.
 // The pixels are the same as any PNG writer's.
 #pragma once
