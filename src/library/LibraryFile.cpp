@@ -83,7 +83,7 @@ void appendBool(std::string& out, bool value) { out += value ? "true" : "false";
 
 } // namespace
 
-std::string libraryFileText(const std::vector<EpisodeRecord>& records) {
+std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std::vector<nlohmann::json>& keptAside) {
     std::string out;
     out.reserve(records.size() * 512 + 2);
     out += '[';
@@ -133,6 +133,11 @@ std::string libraryFileText(const std::vector<EpisodeRecord>& records) {
         out += "{\"file\":";
         appendString(out, r.videoFile);
         out += "}}";
+    }
+    for (const nlohmann::json& item : keptAside) {
+        if (!first) out += ',';
+        first = false;
+        out += item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     out += ']';
     return out;

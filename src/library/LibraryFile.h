@@ -11,6 +11,8 @@
 
 namespace lumetta {
 
-std::string libraryFileText(const std::vector<EpisodeRecord>& records);
+// `keptAside`: stored items the library could not use, written back after the records as they were.
+std::string libraryFileText(const std::vector<EpisodeRecord>& records,
+                            const std::vector<nlohmann::json>& keptAside = {});
 
 } // namespace lumetta
