@@ -42,6 +42,8 @@ public:
     bool mouseDown(int x, int y);
     bool mouseUp(int x, int y);
     bool needsRedraw() const { return m_dirty; }
+    // A test ad is on the window (drawn over the app's frame each present).
+    bool hasOverlay() const { return m_banner.has_value() || m_interstitial.has_value(); }
     void draw(SDL_Renderer* renderer, const render::Letterbox& letterbox);
 
 private:
