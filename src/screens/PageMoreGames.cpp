@@ -1,8 +1,5 @@
 #include "screens/PageMoreGames.h"
 
-#include <filesystem>
-#include <set>
-
 #include "library/Library.h"
 #include "outreach/Analytics.h"
 #include "screens/Effects.h"
@@ -12,7 +9,6 @@
 #include "shell/SafeFileName.h"
 #include "shell/SafeLink.h"
 #include "shell/Screen.h"
-#include "shell/UrlEncode.h"
 
 namespace lumetta {
 
@@ -20,17 +16,6 @@ namespace {
 
 constexpr double kArmSwing = 40;
 constexpr double kBackSlideMs = 500;
-
-const char* const kTabletKind = "iphonehorizontal";
-const char* const kPhoneKind = "iphonevertical";
-
-// A server's key as text: a string as it is, a whole number in decimal; anything else none.
-std::string keyText(const nlohmann::json& pk) {
-    if (pk.is_string()) return pk.get<std::string>();
-    if (pk.is_number_integer()) return std::to_string(pk.get<long long>());
-    if (pk.is_number_unsigned()) return std::to_string(pk.get<unsigned long long>());
-    return {};
-}
 
 std::string stringMember(const nlohmann::json& item, const char* key) {
     if (!item.is_object()) return {};
@@ -51,29 +36,6 @@ PageMoreGames::~PageMoreGames() { endVisit(); }
 
 bool PageMoreGames::isTablet() const { return m_ctx.profile.device == "1280x800"; }
 
-const PageMoreGames::FetchLines& PageMoreGames::lines() const {
-    static const FetchLines tablet{"Ошибка сети: загрузка списка moregames прервана",
-                                   "Успешно загрузили список moregames",
-                                   "Список moregames загрузить не удалось",
-                                   "Ошибка сети: загрузка изображения прервана",
-                                   "Успешно загрузили изобрашение",
-                                   "загрузить изображение не удалось"};
-    static const FetchLines phone854{"[MoreGames] Ошибка сети: загрузка списка прервана",
-                                     "[MoreGames] Успешно загрузили список moregames",
-                                     "[MoreGames] Список moregames загрузить не удалось",
-                                     "[MoreGames] Ошибка сети: загрузка изображения прервана",
-                                     "[MoreGames] Успешно загрузили изобрашение",
-                                     "[MoreGames] загрузить изображение не удалось"};
-    static const FetchLines phone800{"[MoreGames] Ошибка сети: загрузка списка moregames прервана",
-                                     phone854.listOk,
-                                     phone854.listFailed,
-                                     phone854.pictureNetworkError,
-                                     phone854.pictureOk,
-                                     phone854.pictureFailed};
-    if (isTablet()) return tablet;
-    return m_ctx.profile.device == "854x480" ? phone854 : phone800;
-}
-
 platform::GroupPtr PageMoreGames::newScreen() {
     endVisit(); // a visit left half-way stops before the next begins
     m_ctx.location = "back_button-m";
@@ -82,10 +44,7 @@ platform::GroupPtr PageMoreGames::newScreen() {
     m_scroll.reset();
     m_content.reset();
     m_stored = nlohmann::json::array();
-    m_new.clear();
-    m_serverList = nullptr;
     m_pageStep = PageStep::Start;
-    m_fetchStep = FetchStep::Download;
     m_fetchEnded = false;
     m_nextY = kColumnGap;
     m_armAngle = kArmSwing;
@@ -144,12 +103,8 @@ bool PageMoreGames::visitOver() {
 
 void PageMoreGames::endVisit() {
     if (m_pageFrame) m_pageFrame->cancel();
-    if (m_fetchFrame) m_fetchFrame->cancel();
     m_pageFrame.reset();
-    m_fetchFrame.reset();
-    for (auto& transfer : m_transfers)
-        if (transfer) transfer->cancel();
-    m_transfers.clear();
+    m_fetch.stop();
 }
 
 void PageMoreGames::pageStep() {
@@ -177,127 +132,14 @@ void PageMoreGames::pageStep() {
             m_stored = nlohmann::json::array();
             m_ctx.log("[MoreGames] Локальные настройки не обнаружены!!!");
         }
-        m_fetchFrame = m_ctx.platform.runtime.frames().add([this] { fetchStep(); });
+        m_fetch.start(m_stored, [this](std::vector<nlohmann::json> added) {
+            for (auto& entry : added) m_stored.push_back(std::move(entry));
+            m_fetchEnded = true;
+        });
         m_pageStep = PageStep::WaitForFetch;
         return;
     }
     if (m_pageStep == PageStep::WaitForFetch && m_fetchEnded) completePage();
-}
-
-void PageMoreGames::fetchStep() {
-    if (visitOver()) return;
-    switch (m_fetchStep) {
-    case FetchStep::Download: {
-        m_fetchStep = FetchStep::WaitForList;
-        platform::HttpRequest request;
-        request.url = m_ctx.settings.serverBase + "/moregames";
-        request.downloadMode = platform::DownloadMode::Replace;
-        const std::string path = m_ctx.platform.files.path(kServerListFile, platform::BaseDir::Temporary);
-        m_transfers.push_back(m_ctx.platform.http.download(request, path, {.onDone = [this](const platform::HttpResponse& r) { onList(r); }}));
-        return;
-    }
-    case FetchStep::WaitForList:
-    case FetchStep::WaitForPictures:
-    case FetchStep::Done: return;
-    case FetchStep::Read: {
-        // A file that cannot be read gives no entries.
-        auto table = m_ctx.localfs->loadTable(kServerListFile, platform::BaseDir::Temporary);
-        m_serverList = table && table->is_array() ? std::move(*table) : nlohmann::json::array();
-        m_fetchStep = FetchStep::Pick;
-        return;
-    }
-    case FetchStep::Pick:
-        pickNewEntries(m_serverList);
-        if (m_new.empty()) {
-            m_ctx.log("[MoreGames] Новых moregames нет!");
-            m_fetchStep = FetchStep::End;
-            return;
-        }
-        m_ctx.log("[MoreGames] Oбнаружены новые moregames!");
-        m_fetchStep = FetchStep::WaitForPictures;
-        startPictures();
-        return;
-    case FetchStep::End:
-        m_fetchStep = FetchStep::Done;
-        if (m_fetchFrame) m_fetchFrame->cancel();
-        m_fetchFrame.reset();
-        for (const auto& entry : m_new) m_stored.push_back({{"img", entry.img}, {"url", entry.url}});
-        m_fetchEnded = true;
-        return;
-    }
-}
-
-void PageMoreGames::onList(const platform::HttpResponse& response) {
-    if (response.isNetworkError) {
-        m_ctx.log(lines().listNetworkError);
-        m_fetchStep = FetchStep::End;
-    } else if (response.status == 200) {
-        m_ctx.log(lines().listOk);
-        m_fetchStep = FetchStep::Read;
-    } else {
-        m_ctx.log(lines().listFailed);
-        m_fetchStep = FetchStep::End;
-    }
-}
-
-void PageMoreGames::pickNewEntries(const nlohmann::json& serverList) {
-    std::set<std::string> known;
-    for (const auto& stored : m_stored) known.insert(stringMember(stored, "url"));
-    const std::string kind = isTablet() ? kTabletKind : kPhoneKind;
-    std::size_t number = m_stored.size();
-    for (const auto& item : serverList) {
-        if (!item.is_object()) continue;
-        const std::string url = stringMember(item, "url");
-        if (stringMember(item, "device") != kind || url.empty() || known.count(url)) continue;
-        const auto pk = item.find("pk");
-        const std::string key = pk == item.end() ? std::string{} : keyText(*pk);
-        // The key names the picture's address and the link goes to the system: both must be plain.
-        if (!isSafeFileName(key)) {
-            m_ctx.log("[MoreGames] Пропущена запись с недопустимым ключом: " + printableLink(key));
-            continue;
-        }
-        if (!isOpenableLink(url)) {
-            m_ctx.log("[MoreGames] Пропущена запись с недопустимой ссылкой: " + printableLink(url));
-            continue;
-        }
-        m_new.push_back({key, url, "moregames." + std::to_string(++number) + ".png"});
-    }
-}
-
-void PageMoreGames::startPictures() {
-    auto& files = m_ctx.platform.files;
-    for (const auto& entry : m_new) {
-        m_ctx.backupList.push_back(entry.img);
-        platform::HttpRequest request;
-        request.url = m_ctx.settings.serverBase + "/moregames/" + percentEncodeSegment(entry.pk);
-        request.downloadMode = platform::DownloadMode::Replace;
-        // Into a name of its own first: only a whole picture that decodes takes the real name.
-        const std::string partial = files.path(entry.img + ".part", platform::BaseDir::Documents);
-        m_transfers.push_back(m_ctx.platform.http.download(
-            request, partial, {.onDone = [this, entry](const platform::HttpResponse& r) { onPicture(entry, r); }}));
-    }
-}
-
-void PageMoreGames::onPicture(const NewEntry& entry, const platform::HttpResponse& response) {
-    auto& files = m_ctx.platform.files;
-    const std::string partial = files.path(entry.img + ".part", platform::BaseDir::Documents);
-    const std::string target = files.path(entry.img, platform::BaseDir::Documents);
-    std::error_code ec;
-    if (response.isNetworkError) {
-        m_ctx.log(lines().pictureNetworkError);
-    } else if (response.status == 200) {
-        m_ctx.log(lines().pictureOk);
-        if (m_ctx.platform.display.newImage(partial)) {
-            std::filesystem::rename(partial, target, ec);
-            if (ec) m_ctx.log("[MoreGames] Не удалось сохранить изображение " + entry.img);
-        } else {
-            m_ctx.log("[MoreGames] Изображение не читается: " + entry.img);
-        }
-    } else {
-        m_ctx.log(lines().pictureFailed);
-    }
-    std::filesystem::remove(partial, ec);
-    if (++m_ctx.nn >= static_cast<int>(m_new.size())) m_fetchStep = FetchStep::End;
 }
 
 void PageMoreGames::completePage() {

@@ -11,16 +11,15 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/DisplayObject.h"
 #include "platform/FrameListeners.h"
 #include "platform/Group.h"
-#include "platform/Http.h"
 #include "platform/ScrollView.h"
 #include "platform/Touch.h"
+#include "screens/MoreGamesFetch.h"
 
 namespace lumetta {
 
@@ -29,11 +28,10 @@ struct AppContext;
 class PageMoreGames {
 public:
     static constexpr const char* kStoredFile = "moregames.settings";
-    static constexpr const char* kServerListFile = "moregames.global.settings";
     static constexpr double kTickerMs = 500;
     static constexpr double kColumnGap = 50;
 
-    explicit PageMoreGames(AppContext& ctx) : m_ctx(ctx) {}
+    explicit PageMoreGames(AppContext& ctx) : m_ctx(ctx), m_fetch(ctx) {}
     ~PageMoreGames();
     PageMoreGames(const PageMoreGames&) = delete;
     PageMoreGames& operator=(const PageMoreGames&) = delete;
@@ -47,32 +45,11 @@ public:
 
 private:
     enum class PageStep { Start, WaitForFetch, Done };
-    enum class FetchStep { Download, WaitForList, Read, Pick, WaitForPictures, End, Done };
-    struct NewEntry {
-        std::string pk;
-        std::string url;
-        std::string img;
-    };
-    // The console lines of the fetch, which differ by profile.
-    struct FetchLines {
-        const char* listNetworkError;
-        const char* listOk;
-        const char* listFailed;
-        const char* pictureNetworkError;
-        const char* pictureOk;
-        const char* pictureFailed;
-    };
 
     bool isTablet() const;
-    const FetchLines& lines() const;
     void buildDecor();
     void tick(int n);
     void pageStep();
-    void fetchStep();
-    void onList(const platform::HttpResponse& response);
-    void pickNewEntries(const nlohmann::json& serverList);
-    void startPictures();
-    void onPicture(const NewEntry& entry, const platform::HttpResponse& response);
     void completePage();
     void drawEntries();
     bool onPictureTouch(const platform::TouchEvent& event, const std::string& link);
@@ -85,13 +62,9 @@ private:
     platform::ScrollViewPtr m_scroll;
     platform::GroupPtr m_content;
     nlohmann::json m_stored = nlohmann::json::array();
-    std::vector<NewEntry> m_new;
-    std::vector<platform::HttpTransferPtr> m_transfers;
+    MoreGamesFetch m_fetch;
     platform::FrameListenerHandle m_pageFrame;
-    platform::FrameListenerHandle m_fetchFrame;
     PageStep m_pageStep = PageStep::Start;
-    FetchStep m_fetchStep = FetchStep::Download;
-    nlohmann::json m_serverList;
     bool m_fetchEnded = false;
     double m_nextY = kColumnGap;
     double m_armAngle = 40; // the first swing goes to -40
