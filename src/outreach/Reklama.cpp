@@ -1,9 +1,9 @@
 #include "outreach/Reklama.h"
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "outreach/ReklamaBanner.h"
 #include "shell/AppContext.h"
 #include "shell/LocalFs.h"
 #include "shell/SafeLink.h"
@@ -13,7 +13,6 @@ namespace lumetta {
 
 namespace {
 
-const char* const kFont = "Rotonda Bold";
 const char* const kBuiltInHeadline = "Качай приложение «Громбули»";
 const char* const kBuiltInText =
     "Все приключения Громбулей со всеми любимыми героями в одном приложении: описания героев и мультфильмов!";
@@ -168,76 +167,17 @@ void Reklama::adsShow() {
 
     m_side = m_random.between(1, 2);
     m_offScreenX = m_side == 1 ? -kOffScreenX : kOffScreenX;
-    m_busy = true;
-
-    auto& display = m_ctx.platform.display;
-    const double W = m_ctx.profile.contentWidth;
-    const double H = m_ctx.profile.contentHeight;
-    auto group = display.newGroup();
-    group->setName("reklama");
-
-    // Invisible, touchable, and large enough to cover the screen wherever the group slides.
-    auto shield = display.newRect(W + 2 * kOffScreenX, H + 2 * kOffScreenX);
-    shield->setFill(platform::Color{0, 0, 0, 255});
-    shield->setAnchor(platform::Anchor::TopLeft);
-    shield->setPosition(-kOffScreenX, -kOffScreenX);
-    shield->setAlpha(0.01);
-    shield->setName("reklama_close");
-    shield->setTouchListener([this](const platform::TouchEvent& e) { return closeAds(e); });
-    group->insert(shield);
-
     m_pictureNumber = m_pictureNumber == 1 ? 2 : 1;
-    auto picture = display.newImage("MoreInfo/" + std::to_string(m_pictureNumber) + ".png");
-    if (!picture) {
-        m_ctx.log("[UI] не удалось создать объект reklama: нет картинки MoreInfo/" + std::to_string(m_pictureNumber) + ".png");
-        m_busy = false;
-        return;
-    }
-    picture->setName("reklama_picture");
-    picture->setAnchor(platform::Anchor::BottomRight);
-    group->insert(picture);
-    const double w = picture->width();
-    const double h = picture->height();
-
-    auto texts = display.newGroup();
-    texts->setName("reklama_text");
-    const double textWidth = std::floor(h / 1.6 / 4) * 4;
-    const auto touchable = [this, link = entry->url](const platform::DisplayObjectPtr& object) {
-        object->setTouchListener([this, link](const platform::TouchEvent& e) { return adsOnTouch(e, link); });
-    };
-    if (auto headline = m_ctx.screen->autoWrappedText(entry->name, kFont, h / 19, RGB{255, 255, 255}, textWidth)) {
-        headline->setName("reklama_headline");
-        headline->setPosition(0, 0);
-        touchable(headline);
-        texts->insert(headline);
-    }
-    const double bodyTop = texts->numChildren() > 0 ? texts->childrenBounds().yMax : 0;
-    if (auto body = m_ctx.screen->autoWrappedText(entry->text, kFont, h / 20, RGB{232, 246, 117}, textWidth)) {
-        // The body's box is h / 3.75 high: lines below it are cut, as a fixed-height text box does.
-        const double boxHeight = h / 3.75;
-        for (std::size_t i = body->numChildren(); i-- > 0;) {
-            const platform::DisplayObjectPtr line = body->child(i);
-            if (line->worldBounds().yMax - body->worldBounds().yMin > boxHeight + 0.5 && body->numChildren() > 1)
-                line->removeSelf();
-        }
-        body->setName("reklama_body");
-        body->setPosition(0, bodyTop);
-        touchable(body);
-        texts->insert(body);
-    }
-    texts->setAnchor(platform::Anchor::Center);
-    group->insert(texts);
-
-    if (m_side == 1) {
-        picture->setPosition(0, H);
-        picture->setXScale(-1); // mirrored, so it fills the bottom-left corner
-        texts->setRotation(50);
-        texts->setPosition(0.58 * w, H - h / 1.85);
-    } else {
-        picture->setPosition(W, H);
-        texts->setRotation(-50);
-        texts->setPosition(W - 0.55 * w, H - h / 1.75);
-    }
+    auto group = makeReklamaBanner(m_ctx, *entry,
+                                   {.side = m_side,
+                                    .pictureNumber = m_pictureNumber,
+                                    .coverMargin = kOffScreenX,
+                                    .onClose = [this](const platform::TouchEvent& e) { return closeAds(e); },
+                                    .onText = [this](const platform::TouchEvent& e, const std::string& link) {
+                                        return adsOnTouch(e, link);
+                                    }});
+    if (!group) return;
+    m_busy = true;
 
     // On top of the display; a screen opened while the banner is out is drawn above it.
     m_ctx.platform.runtime.stage().root().insert(group);
