@@ -52,8 +52,9 @@ const MoreGamesFetch::Lines& MoreGamesFetch::lines() const {
     return device == "1280x800" ? tablet : device == "854x480" ? phone854 : phone800;
 }
 
-void MoreGamesFetch::start(const nlohmann::json& stored, OnEnded onEnded) {
+void MoreGamesFetch::start(const nlohmann::json& stored, std::function<bool()> isLive, OnEnded onEnded) {
     stop();
+    m_isLive = std::move(isLive);
     m_knownUrls.clear();
     for (const auto& entry : stored) m_knownUrls.push_back(stringMember(entry, "url"));
     m_storedCount = stored.size();
@@ -73,7 +74,14 @@ void MoreGamesFetch::stop() {
     m_step = Step::Done;
 }
 
+bool MoreGamesFetch::stoppedByVisit() {
+    if (!m_isLive || m_isLive()) return false;
+    stop();
+    return true;
+}
+
 void MoreGamesFetch::step() {
+    if (stoppedByVisit()) return;
     switch (m_step) {
     case Step::Download: {
         m_step = Step::WaitForList;
@@ -118,6 +126,7 @@ void MoreGamesFetch::step() {
 }
 
 void MoreGamesFetch::onList(const platform::HttpResponse& response) {
+    if (stoppedByVisit()) return;
     if (response.isNetworkError) {
         m_ctx.log(lines().listNetworkError);
         m_step = Step::End;
@@ -171,6 +180,11 @@ void MoreGamesFetch::startPictures() {
 void MoreGamesFetch::onPicture(const NewEntry& entry, const platform::HttpResponse& response) {
     auto& files = m_ctx.platform.files;
     const std::string partial = files.path(entry.img + ".part", platform::BaseDir::Documents);
+    if (stoppedByVisit()) {
+        std::error_code ec;
+        std::filesystem::remove(partial, ec);
+        return;
+    }
     const std::string target = files.path(entry.img, platform::BaseDir::Documents);
     std::error_code ec;
     if (response.isNetworkError) {

@@ -34,8 +34,9 @@ public:
 
     using OnEnded = std::function<void(std::vector<nlohmann::json> added)>;
     // Starts a fetch against the stored list (which decides what is new and how pictures are
-    // numbered); a fetch still running is stopped first.
-    void start(const nlohmann::json& stored, OnEnded onEnded);
+    // numbered); a fetch still running is stopped first. `isLive` says whether the visit goes
+    // on: once it is false the fetch stops at its next step or answer, reporting nothing.
+    void start(const nlohmann::json& stored, std::function<bool()> isLive, OnEnded onEnded);
     void stop();
 
 private:
@@ -56,6 +57,7 @@ private:
     };
 
     const Lines& lines() const;
+    bool stoppedByVisit();
     void step();
     void onList(const platform::HttpResponse& response);
     void pickNewEntries(const nlohmann::json& serverList);
@@ -70,6 +72,7 @@ private:
     std::vector<NewEntry> m_new;
     std::vector<platform::HttpTransferPtr> m_transfers;
     platform::FrameListenerHandle m_frame;
+    std::function<bool()> m_isLive;
     OnEnded m_onEnded;
 };
 

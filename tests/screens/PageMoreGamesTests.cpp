@@ -315,18 +315,27 @@ TEST(MoreGames, TappingAPictureCountsTheVisitAndOpensItsLinkWhileADragScrolls) {
 }
 
 TEST(MoreGames, NothingMoreIsDrawnOrSavedOnceTheScreenHasBeenLeft) {
-    MoreGames m(kTablet);
-    m.app.fakeHttp().answer(m.url("/moregames"),
-                            {.status = 200, .body = nlohmann::json::array({entry("1", "https://example.org/1", kindOf(kTablet))}).dump(),
-                             .delayMs = 2000});
-    m.servePicture("1");
-    m.visit(100);
-    m.app.ctx().dispatcher->startMainPage();
-    m.app.advance(3000);
-    EXPECT_FALSE(m.app.containsLine("Успешно загрузили список moregames"));
-    EXPECT_FALSE(m.app.containsLine("[MoreGames] Настройки успешно сохранены"));
-    EXPECT_FALSE(m.app.readStoredFile(PageMoreGames::kStoredFile));
-    EXPECT_EQ(m.app.fakeHttp().inFlight(), 0);
+    // Left long before the answer, and left in the very frame in which it arrives.
+    for (double leaveBeforeAnswerMs : {1900.0, 1.0}) {
+        MoreGames m(kTablet);
+        const double delay = 2000;
+        m.app.fakeHttp().answer(
+            m.url("/moregames"),
+            {.status = 200, .body = nlohmann::json::array({entry("1", "https://example.org/1", kindOf(kTablet))}).dump(),
+             .delayMs = delay});
+        m.servePicture("1");
+        m.visit(50);
+        const auto asked = m.app.fakeHttp().requestsTo(m.url("/moregames"));
+        ASSERT_EQ(asked.size(), 1u);
+        m.app.advance(asked[0].atMs + delay - leaveBeforeAnswerMs - m.app.backend().now());
+        m.app.ctx().dispatcher->startMainPage();
+        m.app.advance(3000);
+        EXPECT_FALSE(m.app.containsLine("Успешно загрузили список moregames")) << leaveBeforeAnswerMs;
+        EXPECT_FALSE(m.app.containsLine("[MoreGames] Настройки успешно сохранены")) << leaveBeforeAnswerMs;
+        EXPECT_FALSE(m.app.readStoredFile(PageMoreGames::kStoredFile)) << leaveBeforeAnswerMs;
+        EXPECT_TRUE(m.app.fakeHttp().requestsTo(m.url("/moregames/")).empty()) << leaveBeforeAnswerMs;
+        EXPECT_EQ(m.app.fakeHttp().inFlight(), 0);
+    }
 }
 
 TEST(MoreGames, TheArmSwingsToMinusFortyFirstOnEveryVisit) {
