@@ -132,7 +132,8 @@ void PageMoreGames::pageStep() {
             m_stored = nlohmann::json::array();
             m_ctx.log("[MoreGames] Локальные настройки не обнаружены!!!");
         }
-        m_fetch.start(m_stored, [this] { return m_screen && !m_screen->isRemoved(); }, [this](std::vector<nlohmann::json> added) {
+        const auto visitGoesOn = [this] { return m_screen && !m_screen->isRemoved(); };
+        m_fetch.start(m_stored, visitGoesOn, [this](std::vector<nlohmann::json> added) {
             for (auto& entry : added) m_stored.push_back(std::move(entry));
             m_fetchEnded = true;
         });
