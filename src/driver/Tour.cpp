@@ -45,17 +45,25 @@ public:
     }
 
 private:
+    // A screenshot only of a screen that was reached: on the phones the More games area takes
+    // no tap, and a picture named after it would show the home screen.
     bool open(const std::string& name) {
         if (!m_session.backend().tap(name)) {
-            m_out << "@ tour: no \"" << name << "\" to tap here\n";
+            note("no \"" + name + "\" to tap on the home screen; skipped");
             return false;
         }
         m_session.report();
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        if (m_session.app().context().isMain) {
+            note("\"" + name + "\" does not leave the home screen on this profile; no screenshot");
+            return false;
+        }
         shot(name);
         return true;
     }
+
+    void note(const std::string& text) { m_out << "@ note tour: " << text << "\n"; }
 
     // The first episode whose picture is on the screen.
     bool openEpisode() {
@@ -83,7 +91,7 @@ private:
             return;
         }
         // A screen without its back button still must not end the tour.
-        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        note("no \"back_button-m\" here; going home directly");
         m_session.app().startMainPage();
         m_session.advance(kScreenSettleMs);
     }
@@ -97,7 +105,8 @@ private:
     }
 
     void shot(const std::string& name) {
-        char prefix[8];
+        // Room for any int, so the number can never be cut short.
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
         if (m_session.backend().screenshot(path)) {
