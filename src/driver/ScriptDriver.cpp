@@ -140,6 +140,13 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
         b.system().setLocalDate(*date);
         return true;
     }
+    if (command == "suspend" || command == "resume") {
+        if (!args.empty()) return fail(out, command + ": takes no arguments");
+        b.runtime().dispatchSystemEvent({command == "suspend" ? platform::SystemEventType::ApplicationSuspend
+                                                              : platform::SystemEventType::ApplicationResume});
+        session.report();
+        return true;
+    }
     if (command == "tap") {
         if (rest.empty()) return fail(out, "tap: expected a name");
         if (!b.tap(rest)) return fail(out, "tap: no visible object named \"" + rest + "\"");
