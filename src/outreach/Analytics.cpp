@@ -111,12 +111,16 @@ void Analytics::save() {
 
 void Analytics::loadPending() {
     auto table = m_ctx.localfs->loadTable(kPendingFile);
-    if (!table || !table->is_object()) return;
+    if (!table || (table->is_object() && table->empty())) return; // no post waits for its answer
     const auto text = [&](const char* key) -> std::optional<std::string> {
         auto it = table->find(key);
         if (it == table->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
         return it->get<std::string>();
     };
+    if (!table->is_object()) {
+        m_ctx.log("[postAnalytics] analytics.post не читается и пропущен");
+        return;
+    }
     auto postId = text("post_id"), identifier = text("identifier"), day = text("day");
     auto counts = table->find("counts");
     if (!postId || !identifier || !day || counts == table->end()) {

@@ -225,6 +225,11 @@ TEST(AnalyticsInParts, AnUnansweredPostIsResentAfterARestartAsTheSamePost) {
     EXPECT_NE(next["post_id"], first["post_id"]);
     EXPECT_EQ(next["data"], nlohmann::json::parse(R"({"2014-2-25": {"Share to vk": 1}})"));
     EXPECT_TRUE(app.ctx().analytics->data().empty());
+
+    AppHarness third({.documentsDir = dir}); // nothing waits now, and nothing is said about it
+    third.start();
+    EXPECT_FALSE(third.containsText("analytics.post"));
+    EXPECT_TRUE(third.fakeHttp().requestsTo(third.ctx().settings.serverBase + "/analytics/").empty());
     std::filesystem::remove_all(dir);
 }
 
