@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "library/LibraryFile.h"
 #include "outreach/Reklama.h"
 #include "shell/AppContext.h"
 #include "shell/LocalFs.h"
@@ -110,11 +111,7 @@ void Library::seed() {
 void Library::save_settings() {
     if (!m_ctx.mediaStash) m_ctx.mediaStash.emplace();
     sort_media();
-    nlohmann::json table = nlohmann::json::array();
-    for (const auto& record : *m_ctx.mediaStash) table.push_back(record.toJson());
-    for (const auto& item : m_keptAside) table.push_back(item);
-
-    if (m_ctx.localfs->saveTable(table, kLibraryFile)) {
+    if (m_ctx.localfs->saveText(libraryFileText(*m_ctx.mediaStash, m_keptAside), kLibraryFile)) {
         m_ctx.log("[Settings] сохранено");
         backUpOff();
     } else {

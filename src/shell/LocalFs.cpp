@@ -152,7 +152,13 @@ bool LocalFs::keepDamagedCopy(const std::string& path, const std::string& name) 
 }
 
 bool LocalFs::saveTable(const nlohmann::json& table, const std::string& name, platform::BaseDir dir) {
-    if (name.empty() || table.is_null() || table.is_discarded()) return false;
+    if (table.is_null() || table.is_discarded()) return false;
+    // A text that is not valid UTF-8 would make the dump throw; it is stored with U+FFFD instead.
+    return saveText(table.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), name, dir);
+}
+
+bool LocalFs::saveText(const std::string& text, const std::string& name, platform::BaseDir dir) {
+    if (name.empty()) return false;
 
     const std::string directory = m_files.directory(dir);
     const std::string path = directory + "/" + name;
@@ -168,7 +174,6 @@ bool LocalFs::saveTable(const nlohmann::json& table, const std::string& name, pl
     const std::string target = resolvedTarget(path);
     const std::string targetDir = fs::path(target).parent_path().string();
     const std::string temporary = target + ".tmp";
-    const std::string text = table.dump();
 
     if (fails(SaveStep::Open)) return false;
     // Whatever a crash or anything else left under the temporary's name (a file, a link, a

@@ -53,6 +53,9 @@ public:
     // unreadable this run, or any step fails; the old file then stays as it was.
     bool saveTable(const nlohmann::json& table, const std::string& name,
                    platform::BaseDir dir = platform::BaseDir::Documents);
+    // The same for a table already written out as JSON text (the library writes its own).
+    bool saveText(const std::string& text, const std::string& name,
+                  platform::BaseDir dir = platform::BaseDir::Documents);
     // None for a missing, empty, damaged or unreadable file. An empty JSON array is a table.
     std::optional<nlohmann::json> loadTable(const std::string& name,
                                             platform::BaseDir dir = platform::BaseDir::Documents);
