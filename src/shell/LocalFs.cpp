@@ -143,7 +143,8 @@ bool LocalFs::keepDamagedCopy(const std::string& path, const std::string& name) 
     const std::string copy = path + ".damaged";
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(copy, ec))) fs::remove_all(copy, ec);
-    if (std::rename(path.c_str(), copy.c_str()) != 0 && errno != ENOENT) {
+    if (std::rename(path.c_str(), copy.c_str()) != 0) {
+        if (errno == ENOENT) return true; // gone since it was read: nothing left to keep
         log("[localfs] не удалось отложить " + name + " в " + name + ".damaged: " + std::strerror(errno));
         return false;
     }

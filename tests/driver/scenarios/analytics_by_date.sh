@@ -30,4 +30,20 @@ stored=$(tr -d ' \n' < "$out/data/analytics.dat")
 if [ "$stored" != "{}" ]; then
   echo "FAIL: analytics.dat should be empty after the post, is: $stored" >&2; exit 1
 fi
+# Two earlier days at the start: one post a day, the second started from the first one's
+# answer, through the real client.
+mkdir -p "$out/data2"
+echo '[]' > "$out/data2/lumetta.settings"
+echo '{"2014-2-20": {"Share to fb": 1}, "2014-2-21": {"Share to vk": 2}, "2014-2-24": {"Share to vk": 5}}' > "$out/data2/analytics.dat"
+printf 'wait 1100\nsettle\nwait 100\nsettle\n' > "$out/at_start.txt"
+"$lumetta" --headless --screen "$screen" --data "$out/data2" --server "http://127.0.0.1:$port" \
+  --script "$out/at_start.txt" >"$out/run2.log" 2>&1 || { cat "$out/run2.log"; exit 1; }
+cat "$out/run2.log"
+if [ "$(grep -c '^\[postAnalytics\] Data is cleaned!$' "$out/run2.log")" != 2 ]; then
+  echo "FAIL: expected two posts answered 2xx, one per earlier day" >&2; exit 1
+fi
+stored=$(tr -d ' \n' < "$out/data2/analytics.dat")
+if [ "$stored" != '{"2014-2-24":{"Sharetovk":5}}' ]; then
+  echo "FAIL: only today's counts should stay, found: $stored" >&2; exit 1
+fi
 echo "ok"
