@@ -40,6 +40,10 @@ done
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: these packages are missing and installing them needs root (no sudo here): ${missing[*]}" >&2
+    exit 1
+  fi
   echo "install-deps: installing ${#missing[@]} packages with sudo: ${missing[*]}" >&2
   SUDO="sudo"
 fi
