@@ -32,8 +32,8 @@ struct EpisodeRecord {
 
     nlohmann::json toJson() const;
     // None when the object lacks a key or a key has the wrong type, or the pk is a number
-    // beyond a 64-bit integer; `why` then says which. A size that is not a whole number of
-    // bytes a file could have decodes as the default size.
+    // beyond a 64-bit integer; `why` then says which. A size no file could have (negative, not
+    // finite, beyond 2^53) decodes as the default size.
     static std::optional<EpisodeRecord> fromJson(const nlohmann::json& j, std::string* why = nullptr);
 };
 
