@@ -29,8 +29,7 @@ std::string EpisodeRecord::pkText() const {
 }
 
 bool EpisodeRecord::hasSafeNames() const {
-    return isSafeFileName(id) && isSafeFileName(pkText()) && isSafeFileName(thumbnail) &&
-           isSafeFileName(screenshot) && isSafeFileName(videoFile);
+    return isSafeFileName(id) && isSafeFileName(thumbnail) && isSafeFileName(screenshot) && isSafeFileName(videoFile);
 }
 
 nlohmann::json EpisodeRecord::toJson() const {

@@ -27,7 +27,8 @@ struct EpisodeRecord {
 
     // pk as it goes into a server path: whole numbers without a fraction, text verbatim.
     std::string pkText() const;
-    // Whether the id, the pk and the three file names may become file names or path segments.
+    // Whether the id and the three file names may become file names in the documents
+    // directory. (The pk only goes into server paths, percent-encoded as one segment.)
     bool hasSafeNames() const;
 
     nlohmann::json toJson() const;

@@ -158,7 +158,6 @@ TEST(OpenLibrary, RecordsThatCannotBeUsedAreKeptInTheFileButNotUsed) {
         {"an id that climbs out", with("id", "../../etc")},
         {"a thumbnail that climbs out", with("thumbnail", "../lumetta.sounds")},
         {"a video in another directory", with("video", {{"file", "/tmp/x.mp4"}})},
-        {"a pk that is a path", with("pk", "1/../../admin")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
