@@ -55,7 +55,7 @@ private:
         auto& reklama = *m_session.app().context().reklama;
         reklama.adsShow();
         if (!reklama.banner()) {
-            m_out << "@ tour: no cross-promotion banner to show\n";
+            note("no cross-promotion banner to show");
             return;
         }
         m_session.advance(Reklama::kSlideMs + 100);
@@ -64,24 +64,27 @@ private:
         m_session.advance(Reklama::kSlideMs + 100);
     }
 
+    // A screenshot only of a screen that was reached: on the phones the More games area takes
+    // no tap, and a picture named after it would show the home screen.
     bool open(const std::string& name) {
         if (!m_session.backend().tap(name)) {
-            m_out << "@ tour: no \"" << name << "\" to tap here\n";
+            note("no \"" + name + "\" to tap on the home screen; skipped");
             return false;
         }
         m_session.report();
-        if (m_session.app().context().isMain) {
-            // The phones' games sign has no action: the tap leaves the home screen where it is.
-            m_out << "@ tour: \"" << name << "\" leads nowhere here\n";
-            return false;
-        }
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        if (m_session.app().context().isMain) {
+            note("\"" + name + "\" does not leave the home screen on this profile; no screenshot");
+            return false;
+        }
         // A screen that draws only once its downloads are in (More games) needs a few more frames.
         m_session.advance(kScreenSettleMs / 2);
         shot(name);
         return true;
     }
+
+    void note(const std::string& text) { m_out << "@ note tour: " << text << "\n"; }
 
     // The first episode whose picture is on the screen.
     bool openEpisode() {
@@ -109,7 +112,7 @@ private:
             return;
         }
         // A screen without its back button still must not end the tour.
-        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        note("no \"back_button-m\" here; going home directly");
         m_session.app().startMainPage();
         m_session.advance(kScreenSettleMs);
     }
@@ -123,6 +126,7 @@ private:
     }
 
     void shot(const std::string& name) {
+        // Room for any int, so the number can never be cut short.
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
