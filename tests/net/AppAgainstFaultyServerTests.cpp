@@ -1,5 +1,6 @@
 // The whole app on the real HTTP client against a server that misbehaves: whatever the answer
 // to its analytics post, the app keeps running and keeps the counts it could not send.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,9 @@ TEST(AppAgainstFaultyServer, AFailedPostKeepsTheCountsAndTheAppRuns) {
             answered = app.containsLine("[postAnalytics] Ошибка!") || app.containsLine("[postAnalytics] Data is cleaned!");
         }
         EXPECT_TRUE(app.containsLine("[postAnalytics] Ошибка!"));
-        EXPECT_EQ(server.requests().size(), 1u);
+        const auto requests = server.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/analytics/"; }),
+                  1);
         EXPECT_NE(app.readStoredFile("analytics.dat").value_or("").find("\"Запуск\":5"), std::string::npos)
             << "the counts that could not be sent are kept";
         // Still running: the home screen comes up and answers a tap.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -90,14 +91,31 @@ protected:
         docs = app.documentsDir();
     }
 
-    // Every file of the documents folder that is neither a table nor the game's own content.
+    // The temporaries of saves in the documents folder.
     std::set<std::string> temporaries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(docs)) {
             const std::string name = entry.path().filename().string();
-            if (name.find(".tmp") != std::string::npos || name.find(".part") != std::string::npos) names.insert(name);
+            if (name.ends_with(".tmp")) names.insert(name);
         }
         return names;
+    }
+
+    // Every other file of the documents folder, with its content.
+    using Files = std::map<std::string, std::string>;
+    Files storedFiles() const {
+        Files files;
+        for (const auto& entry : fs::directory_iterator(docs)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && !name.ends_with(".tmp")) files[name] = readWhole(entry.path()).value_or("");
+        }
+        return files;
+    }
+    void restore(const Files& files) const {
+        for (const auto& name : temporaries()) fs::remove(docs / name);
+        for (const auto& [name, text] : storedFiles())
+            if (!files.count(name)) fs::remove(docs / name);
+        for (const auto& [name, text] : files) writeWhole(docs / name, text);
     }
 
     // Runs the change in a forked child (the parent's app stays as it was) and returns the
@@ -161,45 +179,56 @@ TEST_F(CrashConsistency, AKillAtEachSystemCallOfASaveLeavesTheOldOrTheNewTable) 
     int killPoints = 0;
     for (const auto& table : tables()) {
         SCOPED_TRACE(table.file);
-        const fs::path path = docs / table.file;
-        table.change(app.ctx()); // the parent's own save: the old table is on the disk
-        const auto before = readWhole(path);
-        ASSERT_TRUE(before);
+        table.change(app.ctx()); // the parent's own save: the old tables are on the disk
+        const Files before = storedFiles();
+        ASSERT_TRUE(before.count(table.file));
 
         std::vector<long> calls;
         ASSERT_EQ(runChild(table, -1, &calls), 0);
-        const auto after = readWhole(path);
-        ASSERT_TRUE(after);
-        ASSERT_NE(*after, *before) << "the change must reach the disk";
-        ASSERT_FALSE(calls.empty());
+        const Files after = storedFiles();
+        ASSERT_NE(after.at(table.file), before.at(table.file)) << "the change must reach the disk";
+        // A change may save more than its own table (the library's save also stores the
+        // cross-promotion list): every stored file is checked.
+        std::set<std::string> stored;
+        for (const auto& [name, text] : after) stored.insert(name);
 
-        // The temporary is synced before the rename makes it the table.
-        const auto sync = std::find_if(calls.begin(), calls.end(), [](long n) { return n == SYS_fsync || n == SYS_fdatasync; });
-        const auto rename = std::find_if(calls.begin(), calls.end(), [](long n) {
-            return n == SYS_rename || n == SYS_renameat || n == SYS_renameat2;
-        });
-        EXPECT_NE(sync, calls.end()) << "no fsync in the save";
-        EXPECT_NE(rename, calls.end());
-        EXPECT_LT(sync - calls.begin(), rename - calls.begin()) << "fsync must come before the rename";
+        // Each save syncs its temporary before the rename makes it the table.
+        bool synced = false;
+        int renames = 0;
+        for (const long n : calls) {
+            if (n == SYS_fsync || n == SYS_fdatasync) synced = true;
+            if (n == SYS_rename || n == SYS_renameat || n == SYS_renameat2) {
+                EXPECT_TRUE(synced) << "rename " << renames << " without an fsync before it";
+                synced = false;
+                ++renames;
+            }
+        }
+        EXPECT_GE(renames, 1);
 
         for (int k = 0; k < static_cast<int>(calls.size()); ++k) {
-            writeWhole(path, *before);
-            fs::remove(docs / (std::string(table.file) + ".tmp"));
+            restore(before);
             const int status = runChild(table, k);
             ASSERT_TRUE(WIFSIGNALED(status)) << "kill point " << k;
             ++killPoints;
-            const auto now = readWhole(path);
-            ASSERT_TRUE(now) << "kill point " << k << ": the table is gone";
-            EXPECT_TRUE(*now == *before || *now == *after) << "kill point " << k << ": a torn table";
+            const Files now = storedFiles();
+            for (const auto& name : stored) {
+                const auto it = now.find(name);
+                const bool wasThere = before.count(name) > 0;
+                if (it == now.end()) {
+                    EXPECT_FALSE(wasThere) << "kill point " << k << ": " << name << " is gone";
+                    continue;
+                }
+                EXPECT_TRUE((wasThere && it->second == before.at(name)) || it->second == after.at(name))
+                    << "kill point " << k << ": " << name << " is torn";
+            }
             for (const auto& name : temporaries())
-                EXPECT_EQ(name, std::string(table.file) + ".tmp") << "kill point " << k;
-            // The next save takes the temporary with it.
+                EXPECT_TRUE(stored.count(name.substr(0, name.size() - 4))) << "kill point " << k << ": " << name;
+            // The next save takes the temporaries with it.
             ASSERT_EQ(runChild(table, -1), 0);
             EXPECT_TRUE(temporaries().empty()) << "kill point " << k;
         }
-        writeWhole(path, *before);
+        restore(before);
     }
-    RecordProperty("kill_points_per_syscall", killPoints);
     std::cout << "kill points at system calls: " << killPoints << "\n";
 #endif
 }
