@@ -50,6 +50,7 @@ public:
     }
     const std::string& documents() const { return m_documents; }
     lumetta::AppContext& ctx() { return m_app->context(); }
+    platform::headless::HeadlessBackend& backend() { return *m_backend; }
 
 private:
     std::string m_documents;

@@ -2,10 +2,13 @@
 # Builds the fuzz targets (clang, ASan + UBSan) and runs each for SECONDS (default 60), a few at
 # a time, then prints one line per target: executions, and whether it found a crash.
 #   fuzz/run.sh 600          # ten minutes each
+#   fuzz/run.sh 60 games_list stored_table   # only these
 # LUMETTA_FUZZ_BUILD_DIR picks the build folder (default build-sanitize), LUMETTA_JOBS how
 # many run at once (default 3). Findings go to BUILD/fuzz-work/NAME/, never into fuzz/corpus/.
 set -euo pipefail
 seconds=${1:-60}
+shift || true
+only=("$@")
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMETTA_FUZZ_BUILD_DIR:-$root/build-sanitize}
 jobs=${LUMETTA_JOBS:-3}
@@ -13,8 +16,14 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
   -DLUMETTA_SANITIZE=ON -DLUMETTA_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzzers
 mapfile -t targets < <(find "$build/fuzz" -maxdepth 2 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
+if ((${#only[@]})); then
+  mapfile -t targets < <(printf 'fuzz_%s\n' "${only[@]}")
+fi
 logs="$build/fuzz-work/logs"
 mkdir -p "$logs"
+# Crash files of earlier runs stay for their reader; only this run's are counted.
+started="$logs/.started"
+touch "$started"
 run_one() {
   local name=$1 short=${1#fuzz_} exe
   exe=$(find "$build/fuzz" -maxdepth 2 -type f -name "$name" | head -1)
@@ -37,7 +46,7 @@ status=0
 for t in "${targets[@]}"; do
   short=${t#fuzz_}
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$short.log" | grep -o '[0-9]*$' || echo "?")
-  crashes=$(find "$build/fuzz-work/$short/crashes" -type f | wc -l)
+  crashes=$(find "$build/fuzz-work/$short/crashes" -type f -newer "$started" | wc -l)
   printf '%-22s %12s executions  %s crash file(s)  %s\n' "$short" "$execs" "$crashes" "$(cat "$logs/$short.rc")"
   [ "$(cat "$logs/$short.rc")" = ok ] || status=1
 done
