@@ -5,14 +5,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <thread>
+
+#include "shell/AppContext.h"
+#include "shell/Buttons.h"
 
 namespace lumetta::driver {
 
 namespace {
 
 constexpr double kScreenSettleMs = 1500;
+constexpr int kDownloadWaitSeconds = 120; // of virtual time, each waiting for the network as well
 
 class Tour {
 public:
@@ -36,6 +41,7 @@ public:
             if (!open(screen)) continue;
             if (openEpisode()) {
                 shot(std::string(screen) + "-episode");
+                if (std::string(screen) == "store") downloadOnTheCard();
                 backTo(screen);
             }
             goHome();
@@ -71,9 +77,59 @@ private:
         return false;
     }
 
+    // The card's other faces, the way a user reaches them: "download", the waiting face while
+    // the video comes, and "watch" once it is on the device. A face that the road does not show
+    // (no server, or a download too quick to be seen waiting) is staged instead: the record's
+    // flags are set in memory only (nothing is saved), the card is shot and the flags put back.
+    void downloadOnTheCard() {
+        auto& backend = m_session.backend();
+        auto& ctx = m_session.app().context();
+        if (!ctx.current_id || !backend.tap("download")) return;
+        const std::string id = *ctx.current_id;
+        m_session.report();
+        m_session.advance(kScreenSettleMs);
+        if (backend.stage().findFrontmost("downloading")) shot("store-episode-waiting");
+        else staged(id, [](EpisodeRecord& r) { r.now_downloading = true; }, "store-episode-waiting");
+
+        for (int second = 0; second < kDownloadWaitSeconds && !backend.stage().findFrontmost("watch"); ++second) {
+            if (backend.dialogs().openAlert() || !backend.stage().findFrontmost("downloading")) break;
+            waitForNetwork();
+            m_session.advance(1000);
+        }
+        if (backend.dialogs().openAlert()) backend.dialogs().dismissOpenAlert();
+        m_session.report();
+        if (backend.stage().findFrontmost("watch")) {
+            m_session.advance(kScreenSettleMs);
+            shot("store-episode-watch");
+        } else {
+            m_out << "@ tour: the episode did not arrive; its watch face is staged\n";
+            staged(id, [](EpisodeRecord& r) { r.now_downloading = false; r.is_downloaded = true; }, "store-episode-watch");
+        }
+    }
+
+    void staged(const std::string& id, const std::function<void(EpisodeRecord&)>& change, const std::string& name) {
+        auto& ctx = m_session.app().context();
+        EpisodeRecord* record = ctx.findEpisode(id);
+        if (!record) return;
+        const EpisodeRecord kept = *record;
+        change(*record);
+        ctx.dispatcher->rebuild(id);
+        m_session.advance(kScreenSettleMs);
+        shot(name);
+        if ((record = ctx.findEpisode(id))) {
+            record->now_downloading = kept.now_downloading;
+            record->is_downloaded = kept.is_downloaded;
+        }
+        ctx.dispatcher->rebuild(id);
+        m_session.advance(kScreenSettleMs);
+    }
+
     void backTo(const std::string& screen) {
         const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
-        if (m_session.backend().tap(back) || m_session.backend().tap("back_button-m")) m_session.advance(kScreenSettleMs);
+        // A card whose episode has just arrived leads to My cartoons instead.
+        if (m_session.backend().tap(back) || m_session.backend().tap("back_button-c") ||
+            m_session.backend().tap("back_button-m"))
+            m_session.advance(kScreenSettleMs);
     }
 
     void goHome() {
@@ -97,7 +153,7 @@ private:
     }
 
     void shot(const std::string& name) {
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
         if (m_session.backend().screenshot(path)) {
