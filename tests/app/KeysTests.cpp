@@ -66,12 +66,17 @@ TEST_P(KeyOnScreen, PressesItsButtonOrAsksToLeave) {
     std::vector<std::string> pressed;
     for (auto i = linesBefore; i < app.consoleLines().size(); ++i)
         if (app.consoleLines()[i].rfind("pressed: ", 0) == 0) pressed.push_back(app.consoleLines()[i]);
-    if (c.presses) EXPECT_EQ(pressed, std::vector<std::string>{std::string("pressed: ") + c.presses});
-    else EXPECT_TRUE(pressed.empty());
+    if (c.presses) {
+        EXPECT_EQ(pressed, std::vector<std::string>{std::string("pressed: ") + c.presses});
+    } else {
+        EXPECT_TRUE(pressed.empty());
+    }
 
     auto alert = app.openAlert();
     EXPECT_EQ(static_cast<bool>(alert), c.exitAlert);
-    if (alert) EXPECT_EQ(alert->title(), "Выход");
+    if (alert) {
+        EXPECT_EQ(alert->title(), "Выход");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +104,7 @@ TEST(Keys, BackOnAnInfoScreenReturnsWhereItsButtonLeads) {
     goTo(app, Where::InfoFromCatalogue);
     app.key("back");
     app.advance(500);
-    EXPECT_EQ(app.ctx().location, "back_button-m");
+    EXPECT_EQ(app.ctx().location, "store"); // the tablet's catalogue
     EXPECT_FALSE(app.ctx().current_id);
     EXPECT_FALSE(app.ctx().isMain);
 }
