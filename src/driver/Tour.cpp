@@ -77,6 +77,26 @@ private:
         return false;
     }
 
+    void backTo(const std::string& screen) {
+        const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
+        // A card whose episode has just arrived leads to My cartoons instead.
+        if (m_session.backend().tap(back) || m_session.backend().tap("back_button-c") ||
+            m_session.backend().tap("back_button-m"))
+            m_session.advance(kScreenSettleMs);
+    }
+
+    void goHome() {
+        if (m_session.backend().tap("back_button-m")) {
+            m_session.report();
+            m_session.advance(kScreenSettleMs);
+            return;
+        }
+        // A screen without its back button still must not end the tour.
+        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        m_session.app().startMainPage();
+        m_session.advance(kScreenSettleMs);
+    }
+
     // The card's other faces, the way a user reaches them: "download", the waiting face while
     // the video comes, and "watch" once it is on the device. A face that the road does not show
     // (no server, or a download too quick to be seen waiting) is staged instead: the record's
@@ -121,26 +141,6 @@ private:
             record->is_downloaded = kept.is_downloaded;
         }
         ctx.dispatcher->rebuild(id);
-        m_session.advance(kScreenSettleMs);
-    }
-
-    void backTo(const std::string& screen) {
-        const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
-        // A card whose episode has just arrived leads to My cartoons instead.
-        if (m_session.backend().tap(back) || m_session.backend().tap("back_button-c") ||
-            m_session.backend().tap("back_button-m"))
-            m_session.advance(kScreenSettleMs);
-    }
-
-    void goHome() {
-        if (m_session.backend().tap("back_button-m")) {
-            m_session.report();
-            m_session.advance(kScreenSettleMs);
-            return;
-        }
-        // A screen without its back button still must not end the tour.
-        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
-        m_session.app().startMainPage();
         m_session.advance(kScreenSettleMs);
     }
 
