@@ -23,7 +23,8 @@ bool CatalogueStrip::addTile(const EpisodeRecord& record) {
     // The file name comes from the stored library: only a plain name of the documents
     // directory is opened, never a path.
     if (!isSafeFileName(record.thumbnail)) {
-        m_ctx.log("[UI] недопустимое имя картинки: " + record.id);
+        // The id is named only when it is itself plain: a console line must not carry what it cannot show.
+        m_ctx.log("[UI] недопустимое имя картинки: " + (isSafeFileName(record.id) ? record.id : std::string("?")));
         return false;
     }
     auto thumbnail = m_ctx.platform.display.newImage(record.thumbnail, platform::BaseDir::Documents);

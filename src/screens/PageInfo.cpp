@@ -142,7 +142,8 @@ void PageInfo::addScreenshot() {
     if (isSafeFileName(m_record.screenshot))
         picture = m_ctx.platform.display.newImage(m_record.screenshot, platform::BaseDir::Documents);
     if (!picture) {
-        m_ctx.log("[UI] нет картинки " + m_record.screenshot + ": показана рамка");
+        m_ctx.log("[UI] нет картинки " + (isSafeFileName(m_record.screenshot) ? m_record.screenshot : std::string("?")) +
+                  ": показана рамка");
         picture = screenshotPlaceholder(look.screenshotSize.width, look.screenshotSize.height);
     }
     picture->setName("screenshot");
