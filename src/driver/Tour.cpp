@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kScreenSettleMs = 1500;
 constexpr int kDownloadWaitSeconds = 120; // of virtual time, each waiting for the network as well
+constexpr int kTurnWaitFrames = 600;      // about three seconds of real time
 
 class Tour {
 public:
@@ -59,8 +60,24 @@ private:
         m_session.report();
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        acceptWhatTheAppAsks();
         shot(name);
         return true;
+    }
+
+    // A question that came up meanwhile (the catalogue update's "add the new episodes?") is
+    // answered yes, and the work it starts is let run, so the screen is shot as it then stands.
+    void acceptWhatTheAppAsks() {
+        auto& backend = m_session.backend();
+        if (!backend.dialogs().openAlert()) return;
+        backend.dialogs().answer(1);
+        m_session.report();
+        auto& ctx = m_session.app().context();
+        for (int second = 0; second < kDownloadWaitSeconds && ctx.is_updating; ++second) {
+            waitForNetwork();
+            m_session.advance(1000);
+        }
+        m_session.advance(kScreenSettleMs); // the screen rebuilds within a second of the change
     }
 
     // The first episode whose picture is on the screen.
@@ -107,6 +124,15 @@ private:
         if (!ctx.current_id || !backend.tap("download")) return;
         const std::string id = *ctx.current_id;
         m_session.report();
+        // The probe answers in real time; the card turns within a second of the queue's start.
+        const auto turned = [&] {
+            return backend.dialogs().openAlert() || backend.stage().findFrontmost("downloading") ||
+                   backend.stage().findFrontmost("watch");
+        };
+        for (int frame = 0; frame < kTurnWaitFrames && !turned(); ++frame) {
+            m_session.advance(platform::kFrameMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         m_session.advance(kScreenSettleMs);
         if (backend.stage().findFrontmost("downloading")) shot("store-episode-waiting");
         else staged(id, [](EpisodeRecord& r) { r.now_downloading = true; }, "store-episode-waiting");
@@ -133,12 +159,14 @@ private:
         if (!record) return;
         const EpisodeRecord kept = *record;
         change(*record);
+        const EpisodeRecord staged = *record;
         ctx.dispatcher->rebuild(id);
         m_session.advance(kScreenSettleMs);
         shot(name);
+        // A flag the app has changed meanwhile (the queue marking the episode) is the app's now.
         if ((record = ctx.findEpisode(id))) {
-            record->now_downloading = kept.now_downloading;
-            record->is_downloaded = kept.is_downloaded;
+            if (record->now_downloading == staged.now_downloading) record->now_downloading = kept.now_downloading;
+            if (record->is_downloaded == staged.is_downloaded) record->is_downloaded = kept.is_downloaded;
         }
         ctx.dispatcher->rebuild(id);
         m_session.advance(kScreenSettleMs);
