@@ -13,6 +13,7 @@ public:
 
     void adsLoad() {}
     void adsSave() {}
+    void adsLoadFromNet() {}
 
 private:
     [[maybe_unused]] AppContext& m_ctx;
