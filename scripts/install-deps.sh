@@ -11,6 +11,7 @@ packages=(
   nginx xvfb xauth
   xdg-utils
   jq
+  curl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -68,8 +68,11 @@ void PageCartoons::addRibbons() {
             m_group->insert(ribbon);
             x = ribbon->x() + ribbon->width();
             if (y == 180.0) {
-                // Upside down about its bottom edge: the lower strip mirrors the upper one.
+                // Upside down about its bottom edge, so the lower strip hangs below the upper one
+                // as its mirror: the pivot moves to the bottom-right corner where the piece lies.
+                const platform::Bounds placed = ribbon->worldBounds();
                 ribbon->setAnchor(platform::Anchor::BottomRight);
+                ribbon->setPosition(placed.xMax, placed.yMax);
                 ribbon->setRotation(180);
                 ribbon->setScale(-1, 1);
             }
@@ -211,7 +214,8 @@ void PageCartoons::createFavourite(const platform::DisplayObjectPtr& button, con
     const auto text = [this](int n) { return m_ctx.T->text("m_alerts", m_ctx.profile.language, n); };
     const bool mark = state == "of";
     if (!mark && state != "on") return;
-    std::weak_ptr<platform::DisplayObject> tapped = button;
+    // Held until the answer: a screen change meanwhile removes the button, and then nothing moves.
+    platform::DisplayObjectPtr tapped = button;
     m_ctx.platform.dialogs.showAlert(text(mark ? 5 : 7), text(mark ? 6 : 8), {"OK", "Cancel"},
                                      [this, tapped, id, mark](const platform::AlertAnswer& answer) {
                                          if (answer.dismissed) return;
@@ -221,10 +225,9 @@ void PageCartoons::createFavourite(const platform::DisplayObjectPtr& button, con
                                          }
                                          if (answer.buttonIndex != 1) return;
                                          m_ctx.log("нажата OK");
-                                         auto button = tapped.lock();
-                                         if (!button || button->isRemoved()) return;
-                                         if (mark) markFavourite(button, id);
-                                         else unmarkFavourite(button, id);
+                                         if (tapped->isRemoved()) return;
+                                         if (mark) markFavourite(tapped, id);
+                                         else unmarkFavourite(tapped, id);
                                      });
 }
 
