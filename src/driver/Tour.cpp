@@ -8,6 +8,9 @@
 #include <ostream>
 #include <thread>
 
+#include "shell/AppContext.h"
+#include "shell/Buttons.h"
+
 namespace lumetta::driver {
 
 namespace {
@@ -34,6 +37,7 @@ public:
 
         for (const char* screen : {"store", "cartoons"}) {
             if (!open(screen)) continue;
+            if (std::string(screen) == "cartoons") cartoonsWithEpisodes();
             if (openEpisode()) {
                 shot(std::string(screen) + "-episode");
                 backTo(screen);
@@ -71,6 +75,24 @@ private:
         return false;
     }
 
+    // My cartoons of a fresh library shows only its prompt; for a picture of its rows the tour
+    // lets the seeded episodes stand in for downloaded ones, the first a favourite, in memory only
+    // (nothing is saved), and puts the flags back afterwards.
+    void cartoonsWithEpisodes() {
+        auto& ctx = m_session.app().context();
+        if (!ctx.mediaStash || ctx.mediaStash->empty()) return;
+        for (const auto& record : *ctx.mediaStash)
+            if (record.is_downloaded) return; // the shot just taken has them
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = true;
+        ctx.mediaStash->front().is_favourite = true;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+        shot("cartoons-episodes");
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = record.is_favourite = false;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+    }
+
     void backTo(const std::string& screen) {
         const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
         if (m_session.backend().tap(back) || m_session.backend().tap("back_button-m")) m_session.advance(kScreenSettleMs);
@@ -97,7 +119,7 @@ private:
     }
 
     void shot(const std::string& name) {
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
         if (m_session.backend().screenshot(path)) {
