@@ -7,8 +7,8 @@
 
 namespace platform::sdl {
 
-MpvVideo::MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex)
-    : m_runtime(runtime), m_console(console), m_displayIndex(std::move(displayIndex)) {}
+MpvVideo::MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex, OptionOverrides overrides)
+    : m_runtime(runtime), m_console(console), m_displayIndex(std::move(displayIndex)), m_overrides(std::move(overrides)) {}
 
 MpvVideo::~MpvVideo() {
     if (m_deliver) m_deliver->store(false);
@@ -54,6 +54,7 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(mpv, name, value);
+    for (const auto& [name, value] : m_overrides) mpv_set_option_string(mpv, name.c_str(), value.c_str());
     if (mpv_initialize(mpv) < 0) {
         m_console.print("[desktop] the video player (mpv) could not start; skipping " + fullPath);
         mpv_terminate_destroy(mpv);
