@@ -48,8 +48,9 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         return;
     }
     const std::string screen = std::to_string(m_displayIndex ? m_displayIndex() : 0);
+    // The GPU output first; plain X11 where a display has no GL (a bare X server).
     const std::pair<const char*, const char*> options[] = {
-        {"vo", "gpu"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
+        {"vo", "gpu,x11"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
         {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
         {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
     };
@@ -61,6 +62,9 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         postEnd();
         return;
     }
+    // Escape leaves the film as the phone's back key leaves the player (mpv's own binding would
+    // only leave full screen); "q" and the window's close button still quit as well.
+    mpv_command_string(mpv, "keybind ESC quit");
     const char* command[] = {"loadfile", fullPath.c_str(), nullptr};
     if (mpv_command(mpv, command) < 0) {
         m_console.print("[desktop] the video player (mpv) refused " + fullPath);
