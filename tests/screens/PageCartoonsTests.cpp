@@ -191,7 +191,9 @@ TEST(PageCartoons, TouchesOnAPictureOpenTheCardOrScrollTheRow) {
         stage.dispatchTouch(platform::TouchPhase::Moved, {at.x - 80, at.y}, 1);
         stage.dispatchTouch(platform::TouchPhase::Ended, {at.x - 80, at.y}, 1);
         c.app.advance(20);
-        if (!k.opens) EXPECT_FALSE(c.ctx().current_id) << "a drag is no tap";
+        if (!k.opens) {
+            EXPECT_FALSE(c.ctx().current_id) << "a drag is no tap";
+        }
     }
 }
 
@@ -204,6 +206,27 @@ TEST(PageCartoons, ATapOnTheHeartOpensThePicturesCard) {
     c.app.tapAt(b.xMin + 10, b.yMin + 10);
     c.app.advance(20);
     EXPECT_EQ(c.ctx().current_id, id);
+}
+
+TEST(PageCartoons, TheTickBlinksTheLampEveryTwentySecondsAndRenewsItselfAfterTwentyMinutesWithoutARebuild) {
+    Cartoons c;
+    c.download({1});
+    c.open();
+    auto lamp = c.obj("lamp1");
+    ASSERT_TRUE(lamp);
+    const double dim = lamp->alpha();
+    c.app.advance(20000 - PageCartoons::kFillDelayMs - 20 + 500);
+    EXPECT_GT(lamp->alpha(), dim) << "lit at tick 20";
+
+    const auto starts = c.app.countLines("[Viruses] старт");
+    auto row = c.page().rows()[0];
+    c.app.advance(1201500 - 20500);
+    EXPECT_EQ(c.app.countLines("[Viruses] старт"), starts + 1) << "the idle animation starts anew at tick 1201";
+    EXPECT_EQ(c.app.countLines("pressed: cartoons"), 1u) << "no rebuild";
+    EXPECT_FALSE(row->isRemoved());
+    c.ctx().needUpdatePage = true;
+    c.app.advance(1000);
+    EXPECT_EQ(c.app.countLines("pressed: cartoons"), 2u) << "the renewed tick still watches the library";
 }
 
 // The favourite button as the card shows it once it has come in.
