@@ -231,40 +231,49 @@ void PageCartoons::createFavourite(const platform::DisplayObjectPtr& button, con
                                      });
 }
 
+// The card brings its favourite-off mark in from above on the tablet and from the left edge on
+// the phones; its swap moves along the same axis, or a phone's new mark would stay out of sight.
+bool PageCartoons::favouriteSlidesAlongX() const { return !m_ctx.profile.isTablet(); }
+
 // Records are looked up again when a move ends: a save in between re-orders the library.
 void PageCartoons::markFavourite(const platform::DisplayObjectPtr& button, const std::string& id) {
-    const Page& info = m_ctx.elements.info_page;
-    const ElementDescriptor* off = info.find("favourite_off");
-    m_ctx.screen->transition(button, {.y = off ? off->y : button->y(), .time = kFavouriteFirstMs,
-                                      .onComplete = [this, button, id] {
-                                          auto fresh = m_ctx.screen->create(m_ctx.elements.info_page.find("favourite_on"));
-                                          m_ctx.screen->remove(button);
-                                          if (fresh) {
-                                              fresh->setName("favourite_on-" + id);
-                                              m_ctx.rootGroup->insert(fresh);
-                                          }
-                                          if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = true;
-                                          m_ctx.analytics->add("Любимый: " + id);
-                                          if (fresh) m_ctx.screen->transition(fresh, {.alpha = 1.0, .time = kFavouriteSecondMs});
-                                          m_ctx.library->save_settings();
-                                      }});
+    const ElementDescriptor* off = m_ctx.elements.info_page.find("favourite_off");
+    platform::TransitionOptions away{.time = kFavouriteFirstMs};
+    if (favouriteSlidesAlongX()) away.x = off ? off->x : button->x();
+    else away.y = off ? off->y : button->y();
+    away.onComplete = [this, button, id] {
+        auto fresh = m_ctx.screen->create(m_ctx.elements.info_page.find("favourite_on"));
+        m_ctx.screen->remove(button);
+        if (fresh) {
+            fresh->setName("favourite_on-" + id);
+            m_ctx.rootGroup->insert(fresh);
+        }
+        if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = true;
+        m_ctx.analytics->add("Любимый: " + id);
+        if (fresh) m_ctx.screen->transition(fresh, {.alpha = 1.0, .time = kFavouriteSecondMs});
+        m_ctx.library->save_settings();
+    };
+    m_ctx.screen->transition(button, std::move(away));
 }
 
 void PageCartoons::unmarkFavourite(const platform::DisplayObjectPtr& button, const std::string& id) {
-    const Page& info = m_ctx.elements.info_page;
-    const ElementDescriptor* on = info.find("favourite_on");
-    m_ctx.screen->transition(button, {.alpha = on ? on->alpha : 0.0, .time = kFavouriteFirstMs,
-                                      .onComplete = [this, button, id] {
-                                          auto fresh = m_ctx.screen->create(m_ctx.elements.info_page.find("favourite_off"));
-                                          m_ctx.screen->remove(button);
-                                          if (fresh) {
-                                              fresh->setName("favourite_of-" + id);
-                                              m_ctx.rootGroup->insert(fresh);
-                                          }
-                                          if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = false;
-                                          if (fresh) m_ctx.screen->transition(fresh, {.y = 0.0, .time = kFavouriteSecondMs});
-                                          m_ctx.library->save_settings();
-                                      }});
+    const ElementDescriptor* on = m_ctx.elements.info_page.find("favourite_on");
+    m_ctx.screen->transition(button, {.alpha = on ? on->alpha : 0.0, .time = kFavouriteFirstMs, .onComplete = [this, button, id] {
+        auto fresh = m_ctx.screen->create(m_ctx.elements.info_page.find("favourite_off"));
+        m_ctx.screen->remove(button);
+        if (fresh) {
+            fresh->setName("favourite_of-" + id);
+            m_ctx.rootGroup->insert(fresh);
+        }
+        if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = false;
+        if (fresh) {
+            platform::TransitionOptions in{.time = kFavouriteSecondMs};
+            if (favouriteSlidesAlongX()) in.x = 0.0;
+            else in.y = 0.0;
+            m_ctx.screen->transition(fresh, std::move(in));
+        }
+        m_ctx.library->save_settings();
+    }});
 }
 
 } // namespace lumetta

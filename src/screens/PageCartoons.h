@@ -53,6 +53,7 @@ private:
     void tick(int n);
     void reset();
     void startIdleAnimation();
+    bool favouriteSlidesAlongX() const;
     void markFavourite(const platform::DisplayObjectPtr& button, const std::string& id);
     void unmarkFavourite(const platform::DisplayObjectPtr& button, const std::string& id);
 

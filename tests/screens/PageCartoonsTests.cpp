@@ -235,63 +235,85 @@ platform::DisplayObjectPtr putFavouriteButton(Cartoons& c, const std::string& id
     auto button = c.ctx().screen->create(d);
     button->setName(std::string(on ? "favourite_on-" : "favourite_of-") + id);
     if (on) button->setAlpha(1);
-    else button->setPosition(button->x(), 0);
+    else if (c.ctx().profile.isTablet()) button->setPosition(button->x(), 0); // dropped in from above
+    else button->setPosition(0, button->y());                                // slid in from the left
     c.ctx().rootGroup->insert(button);
     return button;
 }
 
 TEST(PageCartoons, MarkingAFavouriteAsksThenSwapsTheButtonCountsAndSaves) {
-    Cartoons c;
-    c.download({1});
-    const std::string id = c.library()[0].id;
-    c.ctx().dispatcher->rebuild(id);
-    auto button = putFavouriteButton(c, id, false);
+    for (const Profile3 p : {kTabletScreen, kPhoneScreen}) {
+        SCOPED_TRACE(p.screenLong);
+        Cartoons c(p);
+        c.download({1});
+        const std::string id = c.library()[0].id;
+        c.ctx().dispatcher->rebuild(id);
+        auto button = putFavouriteButton(c, id, false);
 
-    c.app.tap("favourite_of-" + id);
-    ASSERT_TRUE(c.app.openAlert());
-    EXPECT_EQ(c.app.openAlert()->title(), "Избранное");
-    EXPECT_EQ(c.app.openAlert()->message(), "Добавить этот мультфильм в избранное?");
-    c.app.answerAlert(2);
-    c.app.advance(1000);
-    EXPECT_TRUE(c.app.containsLine("нажата Cancel"));
-    EXPECT_FALSE(c.ctx().findEpisode(id)->is_favourite);
-    EXPECT_FALSE(button->isRemoved());
+        c.app.tap("favourite_of-" + id);
+        ASSERT_TRUE(c.app.openAlert());
+        EXPECT_EQ(c.app.openAlert()->title(), "Избранное");
+        EXPECT_EQ(c.app.openAlert()->message(), "Добавить этот мультфильм в избранное?");
+        c.app.answerAlert(2);
+        c.app.advance(1000);
+        EXPECT_TRUE(c.app.containsLine("нажата Cancel"));
+        EXPECT_FALSE(c.ctx().findEpisode(id)->is_favourite);
+        EXPECT_FALSE(button->isRemoved());
 
-    c.app.tap("favourite_of-" + id);
-    c.app.answerAlert(1);
-    c.app.advance(150);
-    EXPECT_TRUE(c.app.containsLine("нажата OK"));
-    EXPECT_FALSE(button->isRemoved()) << "it slides away first";
-    c.app.advance(170);
-    EXPECT_TRUE(button->isRemoved());
-    auto swapped = Screen::getObject(c.ctx().rootGroup, "favourite_on-" + id);
-    ASSERT_TRUE(swapped);
-    EXPECT_TRUE(c.ctx().findEpisode(id)->is_favourite);
-    EXPECT_NE(c.app.readStoredFile("lumetta.settings")->find("\"is_favourite\":true"), std::string::npos);
-    EXPECT_NE(c.app.readStoredFile("analytics.dat")->find("Любимый: " + id), std::string::npos);
-    c.app.advance(520);
-    EXPECT_DOUBLE_EQ(swapped->alpha(), 1);
+        c.app.tap("favourite_of-" + id);
+        c.app.answerAlert(1);
+        c.app.advance(150);
+        EXPECT_TRUE(c.app.containsLine("нажата OK"));
+        EXPECT_FALSE(button->isRemoved()) << "it slides away first";
+        const ElementDescriptor* off = c.ctx().elements.info_page.find("favourite_off");
+        if (c.ctx().profile.isTablet()) {
+            EXPECT_NEAR(button->y(), off->y / 2, 10) << "back up where it dropped from";
+        } else {
+            EXPECT_NEAR(button->x(), off->x / 2, 10) << "back out to the left edge";
+        }
+        c.app.advance(170);
+        EXPECT_TRUE(button->isRemoved());
+        auto swapped = Screen::getObject(c.ctx().rootGroup, "favourite_on-" + id);
+        ASSERT_TRUE(swapped);
+        EXPECT_TRUE(c.ctx().findEpisode(id)->is_favourite);
+        EXPECT_NE(c.app.readStoredFile("lumetta.settings")->find("\"is_favourite\":true"), std::string::npos);
+        EXPECT_NE(c.app.readStoredFile("analytics.dat")->find("Любимый: " + id), std::string::npos);
+        c.app.advance(520);
+        EXPECT_DOUBLE_EQ(swapped->alpha(), 1);
+    }
 }
 
-TEST(PageCartoons, UnmarkingAFavouriteSwapsBackWithoutAnEvent) {
-    Cartoons c;
-    c.download({1}, {1});
-    const std::string id = c.library()[0].id;
-    c.ctx().dispatcher->rebuild(id);
-    putFavouriteButton(c, id, true);
+TEST(PageCartoons, UnmarkingAFavouriteSwapsBackWithoutAnEventAlongTheCardsAxis) {
+    for (const Profile3 p : {kTabletScreen, kPhoneScreen}) {
+        SCOPED_TRACE(p.screenLong);
+        Cartoons c(p);
+        c.download({1}, {1});
+        const std::string id = c.library()[0].id;
+        c.ctx().dispatcher->rebuild(id);
+        putFavouriteButton(c, id, true);
 
-    c.app.tap("favourite_on-" + id);
-    ASSERT_TRUE(c.app.openAlert());
-    EXPECT_EQ(c.app.openAlert()->message(), "Убрать этот мультфильм из избранного?");
-    c.app.answerAlert(1);
-    c.app.advance(320);
-    auto swapped = Screen::getObject(c.ctx().rootGroup, "favourite_of-" + id);
-    ASSERT_TRUE(swapped);
-    EXPECT_FALSE(c.ctx().findEpisode(id)->is_favourite);
-    c.app.advance(520);
-    EXPECT_DOUBLE_EQ(swapped->y(), 0);
-    const auto analytics = c.app.readStoredFile("analytics.dat");
-    EXPECT_TRUE(!analytics || analytics->find("Любимый") == std::string::npos);
+        c.app.tap("favourite_on-" + id);
+        ASSERT_TRUE(c.app.openAlert());
+        EXPECT_EQ(c.app.openAlert()->message(), "Убрать этот мультфильм из избранного?");
+        c.app.answerAlert(1);
+        c.app.advance(320);
+        auto swapped = Screen::getObject(c.ctx().rootGroup, "favourite_of-" + id);
+        ASSERT_TRUE(swapped);
+        EXPECT_FALSE(c.ctx().findEpisode(id)->is_favourite);
+        c.app.advance(520);
+        const ElementDescriptor* off = c.ctx().elements.info_page.find("favourite_off");
+        if (c.ctx().profile.isTablet()) {
+            EXPECT_DOUBLE_EQ(swapped->y(), 0);
+            EXPECT_DOUBLE_EQ(swapped->x(), off->x);
+        } else {
+            EXPECT_DOUBLE_EQ(swapped->x(), 0) << "in from the left edge, where the card brings it";
+            EXPECT_DOUBLE_EQ(swapped->y(), off->y);
+        }
+        EXPECT_TRUE(c.app.tap("favourite_of-" + id)) << "the new mark can be tapped again";
+        c.app.answerAlert(2);
+        const auto analytics = c.app.readStoredFile("analytics.dat");
+        EXPECT_TRUE(!analytics || analytics->find("Любимый") == std::string::npos);
+    }
 }
 
 TEST(PageCartoons, TheFavouriteButtonIgnoresAnUnknownIdOrState) {
