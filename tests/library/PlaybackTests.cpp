@@ -36,9 +36,15 @@ public:
         ctx().dispatcher->rebuild(name);
         app.advance(20);
     }
-    // The card of the episode (current_id set), then "delete" and the answer.
+    // A bare screen with the episode current, as its card leaves it: each test puts on it the
+    // card's buttons it needs, whatever the card itself shows.
+    void onCard() {
+        ctx().rootGroup = ctx().screen->empty();
+        ctx().current_id = kId;
+    }
+    // Then "delete" and the answer.
     void deleteWith(int button) {
-        press(kId);
+        onCard();
         press("delete");
         ASSERT_TRUE(app.openAlert());
         EXPECT_EQ(app.openAlert()->title(), "Удаление");
@@ -60,7 +66,7 @@ TEST(Playback, TheFilmPlaysWithTheMusicStoppedAndTheMusicComesBackOnlyIfOn) {
         Downloaded d;
         d.ctx().sounds->isMusic = musicOn;
         d.ctx().soundPlayer->play_music();
-        d.press(kId);
+        d.onCard();
         d.press("watch");
 
         auto& video = d.app.backend().video();
@@ -82,7 +88,7 @@ TEST(Playback, NothingPlaysForAMissingFileOrRecordAndTheMusicGoesOn) {
     Downloaded d;
     std::remove((d.app.documentsDir() + "/" + kVideo).c_str());
     const std::string before = d.library();
-    d.press(kId);
+    d.onCard();
     d.press("watch");
     EXPECT_TRUE(d.app.containsLine(std::string("Видеофайл [") + kVideo + "] не найден!"));
     EXPECT_FALSE(d.app.backend().video().isPlaying());
@@ -129,7 +135,7 @@ TEST(Playback, CancelOrDismissingTheQuestionChangesNothing) {
             d.deleteWith(button);
             EXPECT_TRUE(d.app.containsLine("нажата Cancel"));
         } else {
-            d.press(kId);
+            d.onCard();
             d.press("delete");
             d.app.dismissAlert();
             d.app.advance(1000);
@@ -176,7 +182,7 @@ TEST(Playback, TheCardsButtonsSlideBackOverHalfASecondBeforeTheFileGoes) {
         for (const bool favourite : {false, true}) {
             SCOPED_TRACE(std::to_string(c.screenLong) + (favourite ? " favourite" : ""));
             Downloaded d(c.screenLong, c.screenShort, favourite);
-            d.press(kId);
+            d.onCard();
             const CardButtons b = putCard(d, favourite);
             d.press("delete");
             d.app.answerAlert(1);

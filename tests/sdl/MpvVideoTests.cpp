@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -47,6 +48,22 @@ TEST(MpvVideo, ADemoFilmPlaysToItsEndAndTheEndArrivesOnTheEventThread) {
     EXPECT_EQ(endedOn, eventThread);
     EXPECT_FALSE(video.isPlaying());
     for (const auto& line : console.lines()) EXPECT_EQ(line.find("could not"), std::string::npos) << line;
+}
+
+TEST(MpvVideo, FilmsPlayOneAfterAnotherEachWithItsOwnEnd) {
+    ASSERT_TRUE(std::filesystem::exists(kDemoVideo)) << kDemoVideo;
+    platform::Runtime runtime({1280, 800});
+    platform::Console console;
+    auto shortened = kHeadless;
+    shortened.emplace_back("end", "0.5"); // half a second of each is enough to end it
+    platform::sdl::MpvVideo video(runtime, console, [] { return 0; }, shortened);
+    std::vector<int> ended;
+    for (int film = 1; film <= 2; ++film) {
+        video.play(kDemoVideo, [&ended, film] { ended.push_back(film); });
+        ASSERT_TRUE(pumpUntil(runtime, [&] { return ended.size() == static_cast<std::size_t>(film); }, 30)) << film;
+    }
+    EXPECT_EQ(ended, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(video.isPlaying());
 }
 
 TEST(MpvVideo, AFileThatIsNoFilmStillEndsSoTheAppGoesOn) {

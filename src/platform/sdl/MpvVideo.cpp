@@ -54,9 +54,8 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         return;
     }
     const std::string screen = std::to_string(m_displayIndex ? m_displayIndex() : 0);
-    // The GPU output first; plain X11 where a display has no GL (a bare X server).
     const std::pair<const char*, const char*> options[] = {
-        {"vo", "gpu,x11"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
+        {"vo", "gpu"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
         {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
         {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
     };
