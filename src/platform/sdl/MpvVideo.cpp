@@ -54,6 +54,8 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         return;
     }
     const std::string screen = std::to_string(m_displayIndex ? m_displayIndex() : 0);
+    // Only the GPU output: with libmpv 0.35's plain X11 output the second film of a process loses
+    // its X connection, and Xlib then ends the whole app.
     const std::pair<const char*, const char*> options[] = {
         {"vo", "gpu"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
         {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
