@@ -1,6 +1,10 @@
 // Watching and deleting a downloaded episode through the dispatcher's "watch" and "delete" rows,
 // on the headless backend: the music around the film, the confirmation alert, the card's buttons
 // sliding away on each profile, and what the deletion leaves on the device.
+#include <fstream>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
@@ -218,6 +222,27 @@ TEST(Playback, DeleteFileSaysWhatHappened) {
     EXPECT_FALSE(d.ctx().playback->deleteFile("../" + d.app.documentsDir().substr(d.app.documentsDir().rfind('/') + 1) + "/keep",
                                               platform::BaseDir::Documents));
     EXPECT_TRUE(d.stored("keep"));
+}
+
+TEST(Playback, AStoredVideoNameThatIsNoPlainFileNameIsNeverPlayedOrDeleted) {
+    // Unique beside the documents directory, so parallel runs never share it.
+    const std::string leaf = "outside-" + std::to_string(::getpid()) + ".mp4";
+    for (const std::string name : {"../" + leaf, "/tmp/" + leaf, "sub/dir.mp4", ".."}) {
+        SCOPED_TRACE(name);
+        Downloaded d;
+        const std::string outside = d.app.documentsDir() + "/../" + leaf;
+        std::ofstream(outside) << "someone else's film";
+        d.record()->videoFile = name;
+        d.onCard();
+        d.press("watch");
+        EXPECT_FALSE(d.app.backend().video().isPlaying());
+        d.press("delete");
+        d.app.answerAlert(1);
+        d.app.advance(20);
+        EXPECT_TRUE(std::ifstream(outside).good()) << "a file outside the documents directory stays";
+        EXPECT_FALSE(d.record()->is_downloaded) << "the record is still cleared";
+        std::remove(outside.c_str());
+    }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // My cartoons on the tablet and the phones: where the rows put the downloaded episodes and their
 // hearts, the prompt of an empty screen, the rebuild after a library change, the touch rules, and
 // the favourite button's question and swap.
+#include <fstream>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
@@ -117,6 +121,19 @@ TEST(PageCartoons, AFavouritesHeartLiesExactlyOverItsPicturesCorner) {
         EXPECT_DOUBLE_EQ(a.xMin, b.xMin);
         EXPECT_DOUBLE_EQ(a.yMin, b.yMin);
     }
+}
+
+TEST(PageCartoons, AStoredPictureNameThatIsNoPlainFileNameLeavesItsEpisodeOut) {
+    Cartoons c;
+    c.download({1, 2});
+    // A real picture outside the documents directory, which the stored name points at.
+    const std::string leaf = "outside-" + std::to_string(::getpid()) + ".png";
+    std::ofstream(c.app.documentsDir() + "/../" + leaf, std::ios::binary) << *c.app.readStoredFile(c.library()[0].thumbnail);
+    c.library()[0].thumbnail = "../" + leaf;
+    c.open();
+    EXPECT_FALSE(c.app.find(c.library()[0].id));
+    EXPECT_TRUE(c.app.find(c.library()[1].id));
+    std::remove((c.app.documentsDir() + "/../" + leaf).c_str());
 }
 
 TEST(PageCartoons, WithoutDownloadsThePromptFadesInAndLeadsToTheCatalogue) {
