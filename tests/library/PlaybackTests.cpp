@@ -227,7 +227,7 @@ TEST(Playback, DeleteFileSaysWhatHappened) {
 TEST(Playback, AStoredVideoNameThatIsNoPlainFileNameIsNeverPlayedOrDeleted) {
     // Unique beside the documents directory, so parallel runs never share it.
     const std::string leaf = "outside-" + std::to_string(::getpid()) + ".mp4";
-    for (const std::string name : {"../" + leaf, "/tmp/" + leaf, "sub/dir.mp4", ".."}) {
+    for (const std::string& name : std::vector<std::string>{"../" + leaf, "/tmp/" + leaf, "sub/dir.mp4", ".."}) {
         SCOPED_TRACE(name);
         Downloaded d;
         const std::string outside = d.app.documentsDir() + "/../" + leaf;
