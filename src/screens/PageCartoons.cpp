@@ -175,7 +175,11 @@ bool PageCartoons::onPictureTouch(const platform::TouchEvent& event, const std::
         // On a phone a finger that stays put opens the episode without waiting to be lifted.
         platform::TouchEvent ended = event;
         ended.phase = TouchPhase::Ended;
-        return m_ctx.dispatcher->onPressedButton(ended);
+        m_ctx.dispatcher->onPressedButton(ended);
+        // The rest of this touch belongs to the new screen's bare group, so the finger lifting
+        // over one of the card's buttons does not press it.
+        if (m_ctx.rootGroup) m_ctx.platform.display.stage().setFocus(m_ctx.rootGroup, event.id);
+        return true;
     }
     if (event.phase == TouchPhase::Ended || event.phase == TouchPhase::Cancelled)
         return m_ctx.dispatcher->onPressedButton(event);

@@ -214,6 +214,34 @@ TEST(PageCartoons, TouchesOnAPictureOpenTheCardOrScrollTheRow) {
     }
 }
 
+TEST(PageCartoons, OnAPhoneTheFingerThatOpenedTheCardPressesNothingThereWhenLifted) {
+    Cartoons c(kPhoneScreen);
+    c.download({1});
+    c.open();
+    const auto b = c.app.find(c.library()[0].id)->worldBounds();
+    const platform::Point at{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+    auto& stage = c.app.backend().stage();
+    stage.dispatchTouch(platform::TouchPhase::Began, at, 1);
+    stage.dispatchTouch(platform::TouchPhase::Moved, {at.x + 1, at.y}, 1);
+    ASSERT_TRUE(c.ctx().current_id) << "the card is open";
+
+    // A button of the card right under the finger.
+    std::vector<platform::TouchPhase> seen;
+    auto button = c.ctx().platform.display.newRect(200, 200);
+    button->setPosition(at.x, at.y);
+    button->setTouchListener([&](const platform::TouchEvent& e) {
+        seen.push_back(e.phase);
+        return true;
+    });
+    c.ctx().rootGroup->insert(button);
+    stage.dispatchTouch(platform::TouchPhase::Moved, {at.x + 1, at.y + 1}, 1);
+    stage.dispatchTouch(platform::TouchPhase::Ended, {at.x + 1, at.y + 1}, 1);
+    EXPECT_TRUE(seen.empty());
+    stage.dispatchTouch(platform::TouchPhase::Began, at, 2);
+    stage.dispatchTouch(platform::TouchPhase::Ended, at, 2);
+    EXPECT_EQ(seen.size(), 2u) << "a new touch reaches it";
+}
+
 TEST(PageCartoons, ATapOnTheHeartOpensThePicturesCard) {
     Cartoons c;
     c.download({1}, {1});
