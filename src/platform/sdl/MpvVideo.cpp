@@ -26,6 +26,11 @@ void MpvVideo::finishWatcher() {
     m_playing = false;
 }
 
+void MpvVideo::close() {
+    const MpvLibrary* lib = m_mpv && m_playing ? MpvLibrary::get(m_console) : nullptr;
+    if (lib) lib->command_string(m_mpv, "quit"); // the watcher sees the shutdown and posts onEnd
+}
+
 void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
     // One player at a time: the film before ends as if closed, and its onEnd runs.
     finishWatcher();

@@ -34,6 +34,8 @@ public:
 
     void play(const std::string& fullPath, std::function<void()> onEnd) override;
     bool isPlaying() const override { return m_playing.load(); }
+    // Closes the film as the user would; its onEnd follows on the event thread.
+    void close();
 
 private:
     void finishWatcher();
