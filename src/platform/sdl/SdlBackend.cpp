@@ -10,6 +10,7 @@
 #include "platform/net/CurlHttp.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
+#include "platform/sdl/DesktopAds.h"
 #include "platform/sdl/DesktopDialogs.h"
 #include "platform/sdl/DesktopFiles.h"
 #include "platform/sdl/DesktopServices.h"
@@ -64,7 +65,7 @@ struct SdlBackend::Impl {
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
-          facebook(console), ads(console), push(console), ratePopup(console), mail(console),
+          facebook(console), ads(runtime, console, graphics), push(console), ratePopup(console), mail(console),
           platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console} {}
 
     render::Letterbox letterbox() const {
@@ -179,6 +180,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         if (event.button.button != SDL_BUTTON_LEFT) break;
         const SDL_Point p = toPixels(event.button.x, event.button.y);
         if (dialogs.mouseDown(p.x, p.y, letterbox())) break;
+        if (ads.mouseDown(p.x, p.y)) break;
         mouseTouching = true;
         touch(TouchPhase::Began, event.button.x, event.button.y);
         break;
@@ -194,6 +196,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
             break;
         }
         const SDL_Point p = toPixels(event.button.x, event.button.y);
+        if (ads.mouseUp(p.x, p.y)) break;
         dialogs.mouseUp(p.x, p.y, letterbox());
         break;
     }
@@ -257,10 +260,13 @@ bool SdlBackend::Impl::renderIfChanged() {
     // A minimised or hidden window shows nothing: drawing for it would only burn the CPU.
     if (minimized || (SDL_GetWindowFlags(sdl->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return false;
     const std::uint64_t revision = DisplayObject::revision();
-    if (!forceRender && revision == lastRevision && !dialogs.needsRedraw()) return false;
+    if (!forceRender && revision == lastRevision && !dialogs.needsRedraw() && !ads.needsRedraw()) return false;
     const render::Letterbox box = letterbox();
-    presenter->present(runtime.stage().root(), box, dialogs.hasOverlay(),
-                       [&](SDL_Renderer* renderer) { dialogs.draw(renderer, box); });
+    // The ad library's test views sit over the app, under its dialogs.
+    presenter->present(runtime.stage().root(), box, dialogs.hasOverlay() || ads.hasOverlay(), [&](SDL_Renderer* renderer) {
+        ads.draw(renderer, box);
+        dialogs.draw(renderer, box);
+    });
     presenter->collect();
     lastRevision = revision;
     forceRender = false;
