@@ -1,6 +1,7 @@
 // A small content server on 127.0.0.1 for the library's tests: the catalogue list and the
 // pictures below "/lumetta/", answered as each test scripts them, and a record of every request
-// target as it arrived (before the server decoded it). Pictures not scripted get a real PNG.
+// target as it arrived (before the server decoded it). Pictures not scripted get a real PNG;
+// anything outside "/lumetta/" gets 404.
 //
 //   ContentServer server;
 //   server.setList(R"([{"id":"a","language":"ru","device":"iPad","pk":1,...}])");
@@ -74,11 +75,12 @@ public:
         for (const auto& t : targets()) n += t == target;
         return n;
     }
-    // Requests for pictures, in the order they came.
+    // Requests for pictures (below "/lumetta/"), in the order they came; the app's other lists
+    // (the cross-promotion banner's, for one) are not counted.
     std::vector<std::string> pictureTargets() const {
         std::vector<std::string> out;
         for (const auto& t : targets())
-            if (t != "/lumetta/") out.push_back(t);
+            if (t != "/lumetta/" && t.rfind("/lumetta/", 0) == 0) out.push_back(t);
         return out;
     }
 
@@ -88,7 +90,8 @@ private:
         m_targets.push_back(target);
         if (target == "/lumetta/") return m_list;
         if (auto it = m_scripted.find(target); it != m_scripted.end()) return it->second;
-        return {.status = 200, .body = m_png};
+        if (target.rfind("/lumetta/", 0) == 0) return {.status = 200, .body = m_png};
+        return {.status = 404, .body = "Not found", .type = "text/plain"};
     }
 
     LocalServer m_server;
