@@ -23,6 +23,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx xvfb xauth
+  curl
 )
 
 packages=("${run_packages[@]}")
