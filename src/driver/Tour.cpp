@@ -9,6 +9,7 @@
 #include <ostream>
 #include <thread>
 
+#include "outreach/Reklama.h"
 #include "shell/AppContext.h"
 #include "shell/Buttons.h"
 
@@ -37,9 +38,11 @@ public:
         m_session.advance(1500); // the splash gives way to the home screen at 1000 ms
         waitForNetwork();
         shot("home");
+        showBanner();
 
         for (const char* screen : {"store", "cartoons"}) {
             if (!open(screen)) continue;
+            if (std::string(screen) == "cartoons") cartoonsWithEpisodes();
             if (openEpisode()) {
                 shot(std::string(screen) + "-episode");
                 if (std::string(screen) == "store") downloadOnTheCard();
@@ -52,17 +55,59 @@ public:
     }
 
 private:
+    // The cross-promotion banner comes by chance every so often; the tour calls it in at once,
+    // pictures it slid in over the home screen, and sends it away again.
+    void showBanner() {
+        auto& reklama = *m_session.app().context().reklama;
+        reklama.adsShow();
+        if (!reklama.banner()) {
+            note("no cross-promotion banner to show");
+            return;
+        }
+        m_session.advance(Reklama::kSlideMs + 100);
+        shot("home-banner");
+        reklama.adsHide();
+        m_session.advance(Reklama::kSlideMs + 100);
+    }
+
+    // A screenshot only of a screen that was reached: on the phones the More games area takes
+    // no tap, and a picture named after it would show the home screen.
     bool open(const std::string& name) {
+        closeAlerts();
         if (!m_session.backend().tap(name)) {
-            m_out << "@ tour: no \"" << name << "\" to tap here\n";
+            note("no \"" + name + "\" to tap on the home screen; skipped");
             return false;
         }
         m_session.report();
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
         acceptWhatTheAppAsks();
+        if (m_session.app().context().isMain) {
+            note("\"" + name + "\" does not leave the home screen on this profile; no screenshot");
+            return false;
+        }
+        // A screen that draws only once its downloads are in (More games) needs a few more frames.
+        m_session.advance(kScreenSettleMs / 2);
         shot(name);
         return true;
+    }
+
+    void note(const std::string& text) { m_out << "@ note tour: " << text << "\n"; }
+
+    // An alert the app raised on its own (the catalogue update without a server, say) is modal
+    // and would swallow the tour's next taps: it is pictured once and closed as the back key would.
+    void closeAlerts() {
+        auto& dialogs = m_session.backend().dialogs();
+        for (int guard = 0; guard < 8 && dialogs.openAlert(); ++guard) {
+            note("closing the alert \"" + dialogs.openAlert()->title() + "\"");
+            if (!m_alertShot) {
+                shot("alert");
+                m_alertShot = true;
+            }
+            dialogs.dismissOpenAlert();
+            m_session.report();
+            m_session.advance(platform::kFrameMs);
+        }
     }
 
     // A question that came up meanwhile (the catalogue update's "add the new episodes?") is
@@ -70,6 +115,11 @@ private:
     void acceptWhatTheAppAsks() {
         auto& backend = m_session.backend();
         if (!backend.dialogs().openAlert()) return;
+        note("answering the alert \"" + backend.dialogs().openAlert()->title() + "\" with its first button");
+        if (!m_alertShot) {
+            shot("alert");
+            m_alertShot = true;
+        }
         backend.dialogs().answer(1);
         m_session.report();
         auto& ctx = m_session.app().context();
@@ -82,6 +132,7 @@ private:
 
     // The first episode whose picture is on the screen.
     bool openEpisode() {
+        closeAlerts();
         auto& ctx = m_session.app().context();
         if (!ctx.mediaStash) return false;
         for (const auto& record : *ctx.mediaStash) {
@@ -94,7 +145,27 @@ private:
         return false;
     }
 
+    // My cartoons of a fresh library shows only its prompt; for a picture of its rows the tour
+    // lets the seeded episodes stand in for downloaded ones, the first a favourite, in memory only
+    // (nothing is saved), and puts the flags back afterwards.
+    void cartoonsWithEpisodes() {
+        closeAlerts();
+        auto& ctx = m_session.app().context();
+        if (!ctx.mediaStash || ctx.mediaStash->empty()) return;
+        for (const auto& record : *ctx.mediaStash)
+            if (record.is_downloaded) return; // the shot just taken has them
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = true;
+        ctx.mediaStash->front().is_favourite = true;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+        shot("cartoons-episodes");
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = record.is_favourite = false;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+    }
+
     void backTo(const std::string& screen) {
+        closeAlerts();
         const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
         // A card whose episode has just arrived leads to My cartoons instead.
         if (m_session.backend().tap(back) || m_session.backend().tap("back_button-c") ||
@@ -103,13 +174,14 @@ private:
     }
 
     void goHome() {
+        closeAlerts();
         if (m_session.backend().tap("back_button-m")) {
             m_session.report();
             m_session.advance(kScreenSettleMs);
             return;
         }
         // A screen without its back button still must not end the tour.
-        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        note("no \"back_button-m\" here; going home directly");
         m_session.app().startMainPage();
         m_session.advance(kScreenSettleMs);
     }
@@ -142,13 +214,12 @@ private:
             waitForNetwork();
             m_session.advance(1000);
         }
-        if (backend.dialogs().openAlert()) backend.dialogs().dismissOpenAlert();
-        m_session.report();
+        closeAlerts();
         if (backend.stage().findFrontmost("watch")) {
             m_session.advance(kScreenSettleMs);
             shot("store-episode-watch");
         } else {
-            m_out << "@ tour: the episode did not arrive; its watch face is staged\n";
+            note("the episode did not arrive; its watch face is staged");
             staged(id, [](EpisodeRecord& r) { r.now_downloading = false; r.is_downloaded = true; }, "store-episode-watch");
         }
     }
@@ -181,6 +252,7 @@ private:
     }
 
     void shot(const std::string& name) {
+        // Room for any int, so the number can never be cut short.
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
@@ -198,6 +270,7 @@ private:
     std::ostream& m_out;
     int m_count = 0;
     bool m_ok = true;
+    bool m_alertShot = false;
 };
 
 } // namespace
