@@ -39,6 +39,8 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readString(j, "packageId", s.packageId);
     readString(j, "storeLink", s.storeLink);
     readString(j, "supportMail", s.supportMail);
+    readString(j, "vkApiBase", s.vkApiBase);
+    readString(j, "facebookGraphBase", s.facebookGraphBase);
     return s;
 }
 

@@ -20,6 +20,12 @@ struct Settings {
     std::string packageId = "com.quillaby.lumetta";
     std::string storeLink;                                // app-details page with id=packageId
     std::string supportMail;
+    // Sharing: where VK's pages and API are ("https://" + vkApiHost when empty; a local stand-in
+    // of the networks otherwise), and the Graph service the desktop's Facebook client talks to.
+    std::string vkApiBase;
+    std::string facebookGraphBase;
+
+    std::string vkBase() const { return vkApiBase.empty() ? "https://" + vkApiHost : vkApiBase; }
 
     std::string download_link() const { return serverBase + "/lumetta/"; }
 
