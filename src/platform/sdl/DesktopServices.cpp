@@ -1,6 +1,11 @@
 #include "platform/sdl/DesktopServices.h"
 
+#include <algorithm>
 #include <cctype>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 
 #include "platform/sdl/Launcher.h"
@@ -58,12 +63,68 @@ void DesktopAds::show(const std::string& adType, double x, double y) {
 
 void DesktopAds::hide() { m_console.print("[desktop] ads hide"); }
 
-void DesktopPush::setListener(std::function<void(const Notification&)>) {
-    m_console.print("[desktop] push listener set (no push messages on the desktop)");
+void DesktopPush::setListener(std::function<void(const Notification&)> listener) {
+    if (m_listener) *m_listener = nullptr; // a registration still on its way goes nowhere
+    if (!listener) {
+        m_listener = nullptr;
+        return;
+    }
+    m_listener = std::make_shared<std::function<void(const Notification&)>>(std::move(listener));
+    const std::string token = deviceToken();
+    if (token.empty()) {
+        m_console.print("[desktop] push: no device token could be kept in the documents directory");
+        return;
+    }
+    // As a phone's platform does, the registration arrives after launch, on the event loop.
+    std::weak_ptr<std::function<void(const Notification&)>> weak = m_listener;
+    m_runtime.post([weak, token] {
+        auto l = weak.lock();
+        if (l && *l) (*l)({.type = "remoteRegistration", .token = token, .raw = {{"type", "remoteRegistration"}}});
+    });
+}
+
+std::string DesktopPush::deviceToken() {
+    const std::string path = m_files.directory(BaseDir::Documents) + "/" + kTokenFile;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[129] = {};
+        const std::size_t n = std::fread(buffer, 1, 128, in);
+        std::fclose(in);
+        std::string token(buffer, n);
+        const bool wellFormed = token.size() == 64 && std::all_of(token.begin(), token.end(), [](unsigned char c) {
+            return std::isxdigit(c) != 0;
+        });
+        if (wellFormed) return token;
+        m_console.print("[desktop] push: the kept device token is damaged; a new one is made");
+    }
+    std::random_device source;
+    std::string token;
+    for (int i = 0; i < 8; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
+        token += part;
+    }
+    // Readable by this user alone: the token addresses this device.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return {};
+    const bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    ::close(fd);
+    return written ? token : std::string{};
 }
 
 void DesktopRatePopup::show(const std::string& packageId, const std::vector<std::string>& stores) {
-    m_console.print("[desktop] rate popup for " + packageId + " in " + joined(stores));
+    // The store's page for the package; a package id is letters, digits, dots and underscores,
+    // anything else is not handed to the browser.
+    const bool valid = !packageId.empty() && std::all_of(packageId.begin(), packageId.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '_';
+    });
+    if (!valid) {
+        m_console.print("[desktop] rate popup: not a package id, nothing opened");
+        return;
+    }
+    const std::string page = "https://play.google.com/store/apps/details?id=" + packageId;
+    const bool started = openWithSystem(page);
+    m_console.print("[desktop] rate popup for " + packageId + " in " + joined(stores) + ": " +
+                    (started ? "opened " : "could not open ") + page);
 }
 
 bool DesktopMail::compose(const std::vector<std::string>& to, const std::string& subject, const std::string& body) {

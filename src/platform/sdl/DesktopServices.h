@@ -1,10 +1,13 @@
-// Stand-ins for the phone-only services (Facebook, the ad library, push, the rate popup): the
+// Stand-ins for the phone-only services (Facebook without a Graph service, the ad library): the
 // desktop has none of them, so each prints what it was asked as a "[desktop] ..." console line
 // and answers nothing. Keys and tokens are masked. The mail composer hands a mailto: address to
-// the desktop's mail client.
+// the desktop's mail client and the rate popup the store's page to its browser; push makes a
+// device token of its own.
 #pragma once
 
 #include "platform/Console.h"
+#include "platform/Files.h"
+#include "platform/Runtime.h"
 #include "platform/Services.h"
 
 namespace platform::sdl {
@@ -33,14 +36,24 @@ private:
     Console& m_console;
 };
 
+// The desktop's push service: a random device token made once per documents directory and
+// kept there, reported to the listener as a registration, so the app registers the desktop with
+// the push back end as a phone does at launch.
 class DesktopPush : public Push {
 public:
-    explicit DesktopPush(Console& console) : m_console(console) {}
+    static constexpr const char* kTokenFile = "push.device.token";
+
+    DesktopPush(Console& console, Runtime& runtime, Files& files) : m_console(console), m_runtime(runtime), m_files(files) {}
     void setListener(std::function<void(const Notification&)> listener) override;
     std::optional<Notification> launchNotification() const override { return std::nullopt; }
+    // The kept token, made and stored on first use; empty when it can neither be read nor stored.
+    std::string deviceToken();
 
 private:
     Console& m_console;
+    Runtime& m_runtime;
+    Files& m_files;
+    std::shared_ptr<std::function<void(const Notification&)>> m_listener;
 };
 
 class DesktopRatePopup : public RatePopup {

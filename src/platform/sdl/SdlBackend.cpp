@@ -8,6 +8,7 @@
 
 #include "platform/DisplayObject.h"
 #include "platform/net/CurlHttp.h"
+#include "platform/net/GraphFacebook.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
 #include "platform/render/TreeRenderer.h"
@@ -66,9 +67,16 @@ struct SdlBackend::Impl {
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
-          facebook(console), ads(console), push(console), ratePopup(console), mail(console),
-          platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console},
-          treeRenderer(graphics, sdl->renderer) {}
+          facebook(console), graphFacebook(http, options.facebookGraphBase), ads(console), push(console, runtime, files), ratePopup(console), mail(console),
+          platform{runtime, display, dialogs, audio, video, http, files, system, chosenFacebook(), ads, push, ratePopup, mail, console},
+          treeRenderer(graphics, sdl->renderer) {
+        dialogs.setHttp(&http);
+    }
+
+    Facebook& chosenFacebook() {
+        if (options.facebookGraphBase.empty()) return facebook;
+        return graphFacebook;
+    }
 
     render::Letterbox letterbox() const {
         int w = 0, h = 0;
@@ -105,6 +113,7 @@ struct SdlBackend::Impl {
     net::CurlHttp http;
     DesktopSystem system;
     DesktopFacebook facebook;
+    net::GraphFacebook graphFacebook;
     DesktopAds ads;
     DesktopPush push;
     DesktopRatePopup ratePopup;

@@ -27,6 +27,8 @@ struct SdlBackendOptions {
     std::string title = "Lumetta";
     std::string model = "Desktop";
     std::string appVersion = "1";
+    // A Graph service for Facebook (the networks' stand-in); empty: Facebook only logs.
+    std::string facebookGraphBase;
 };
 
 class SdlBackend {
