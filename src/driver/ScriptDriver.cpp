@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/AppContext.h"
+
 namespace lumetta::driver {
 
 namespace {
@@ -101,6 +103,19 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
     if (command == "tap") {
         if (rest.empty()) return fail(out, "tap: expected a name");
         if (!b.tap(rest)) return fail(out, "tap: no visible object named \"" + rest + "\"");
+        session.report();
+        return true;
+    }
+    if (command == "press") {
+        // A made-up tap on a name, as the screens hand the dispatcher for their rebuilds: it
+        // reaches buttons of screens that are not drawn yet.
+        if (rest.empty()) return fail(out, "press: expected a name");
+        auto named = b.platform().display.newGroup();
+        named->setName(rest);
+        platform::TouchEvent event;
+        event.phase = platform::TouchPhase::Ended;
+        event.target = named;
+        session.app().context().dispatcher->onPressedButton(event);
         session.report();
         return true;
     }
