@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, starts the reference server on 127.0.0.1:8080 (and the social
+# Installs what running needs, builds the app, the reference server, the resources and the
+# demo content (no tests, no benchmarks), starts the server on 127.0.0.1:8080 (and the social
 # networks' stand-in on 8081) in the
 # background and runs the app against it; the server stops when the app ends.
-# Without a display the app runs its headless screenshot tour into ./lumetta-tour instead.
+# Without a display the app runs its headless screenshot tour into build/lumetta-tour instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMETTA_BUILD_DIR:-$root/build}
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" --run
+"$root/scripts/build.sh" -DLUMETTA_BUILD_TESTS=OFF -DLUMETTA_BUILD_BENCH=OFF
 
 server_pid=""
 networks_pid=""
@@ -35,4 +36,6 @@ if [ -x "$build/server/networks/lumetta-networks" ]; then
   networks_pid=$!
 fi
 
+# From the build directory, so what the run writes (the tour's pictures) stays out of the checkout.
+cd "$build"
 "$build/src/lumetta" --server http://127.0.0.1:8080 "$@"

@@ -8,6 +8,10 @@
 #include <ostream>
 #include <thread>
 
+#include "outreach/Reklama.h"
+#include "shell/AppContext.h"
+#include "shell/Buttons.h"
+
 namespace lumetta::driver {
 
 namespace {
@@ -31,9 +35,11 @@ public:
         m_session.advance(1500); // the splash gives way to the home screen at 1000 ms
         waitForNetwork();
         shot("home");
+        showBanner();
 
         for (const char* screen : {"store", "cartoons"}) {
             if (!open(screen)) continue;
+            if (std::string(screen) == "cartoons") cartoonsWithEpisodes();
             if (openEpisode()) {
                 shot(std::string(screen) + "-episode");
                 backTo(screen);
@@ -45,20 +51,63 @@ public:
     }
 
 private:
+    // The cross-promotion banner comes by chance every so often; the tour calls it in at once,
+    // pictures it slid in over the home screen, and sends it away again.
+    void showBanner() {
+        auto& reklama = *m_session.app().context().reklama;
+        reklama.adsShow();
+        if (!reklama.banner()) {
+            note("no cross-promotion banner to show");
+            return;
+        }
+        m_session.advance(Reklama::kSlideMs + 100);
+        shot("home-banner");
+        reklama.adsHide();
+        m_session.advance(Reklama::kSlideMs + 100);
+    }
+
+    // A screenshot only of a screen that was reached: on the phones the More games area takes
+    // no tap, and a picture named after it would show the home screen.
     bool open(const std::string& name) {
+        closeAlerts();
         if (!m_session.backend().tap(name)) {
-            m_out << "@ tour: no \"" << name << "\" to tap here\n";
+            note("no \"" + name + "\" to tap on the home screen; skipped");
             return false;
         }
         m_session.report();
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        if (m_session.app().context().isMain) {
+            note("\"" + name + "\" does not leave the home screen on this profile; no screenshot");
+            return false;
+        }
+        // A screen that draws only once its downloads are in (More games) needs a few more frames.
+        m_session.advance(kScreenSettleMs / 2);
         shot(name);
         return true;
     }
 
+    void note(const std::string& text) { m_out << "@ note tour: " << text << "\n"; }
+
+    // An alert the app raised on its own (the catalogue update without a server, say) is modal
+    // and would swallow the tour's next taps: it is pictured once and closed as the back key would.
+    void closeAlerts() {
+        auto& dialogs = m_session.backend().dialogs();
+        for (int guard = 0; guard < 8 && dialogs.openAlert(); ++guard) {
+            note("closing the alert \"" + dialogs.openAlert()->title() + "\"");
+            if (!m_alertShot) {
+                shot("alert");
+                m_alertShot = true;
+            }
+            dialogs.dismissOpenAlert();
+            m_session.report();
+            m_session.advance(platform::kFrameMs);
+        }
+    }
+
     // The first episode whose picture is on the screen.
     bool openEpisode() {
+        closeAlerts();
         auto& ctx = m_session.app().context();
         if (!ctx.mediaStash) return false;
         for (const auto& record : *ctx.mediaStash) {
@@ -71,19 +120,40 @@ private:
         return false;
     }
 
+    // My cartoons of a fresh library shows only its prompt; for a picture of its rows the tour
+    // lets the seeded episodes stand in for downloaded ones, the first a favourite, in memory only
+    // (nothing is saved), and puts the flags back afterwards.
+    void cartoonsWithEpisodes() {
+        closeAlerts();
+        auto& ctx = m_session.app().context();
+        if (!ctx.mediaStash || ctx.mediaStash->empty()) return;
+        for (const auto& record : *ctx.mediaStash)
+            if (record.is_downloaded) return; // the shot just taken has them
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = true;
+        ctx.mediaStash->front().is_favourite = true;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+        shot("cartoons-episodes");
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = record.is_favourite = false;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+    }
+
     void backTo(const std::string& screen) {
+        closeAlerts();
         const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
         if (m_session.backend().tap(back) || m_session.backend().tap("back_button-m")) m_session.advance(kScreenSettleMs);
     }
 
     void goHome() {
+        closeAlerts();
         if (m_session.backend().tap("back_button-m")) {
             m_session.report();
             m_session.advance(kScreenSettleMs);
             return;
         }
         // A screen without its back button still must not end the tour.
-        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        note("no \"back_button-m\" here; going home directly");
         m_session.app().startMainPage();
         m_session.advance(kScreenSettleMs);
     }
@@ -97,7 +167,8 @@ private:
     }
 
     void shot(const std::string& name) {
-        char prefix[8];
+        // Room for any int, so the number can never be cut short.
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
         if (m_session.backend().screenshot(path)) {
@@ -114,6 +185,7 @@ private:
     std::ostream& m_out;
     int m_count = 0;
     bool m_ok = true;
+    bool m_alertShot = false;
 };
 
 } // namespace

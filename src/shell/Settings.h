@@ -19,6 +19,8 @@ struct Settings {
     std::string admobFallbackUnit;                        // 15 lowercase hex digits
     std::string packageId = "com.quillaby.lumetta";
     std::string storeLink;                                // app-details page with id=packageId
+    // The store page of the app that the built-in cross-promotion ad offers.
+    std::string crossPromotionLink = "https://play.google.com/store/apps/details?id=com.quillaby.grombuli";
     std::string supportMail;
     // Sharing: where VK's pages and API are ("https://" + vkApiHost when empty; a local stand-in
     // of the networks otherwise), and the Graph service the desktop's Facebook client talks to.

@@ -3,12 +3,12 @@
 #include <clocale>
 #include <string>
 
-#include <mpv/client.h>
+#include "platform/sdl/MpvLibrary.h"
 
 namespace platform::sdl {
 
-MpvVideo::MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex)
-    : m_runtime(runtime), m_console(console), m_displayIndex(std::move(displayIndex)) {}
+MpvVideo::MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex, OptionOverrides overrides)
+    : m_runtime(runtime), m_console(console), m_displayIndex(std::move(displayIndex)), m_overrides(std::move(overrides)) {}
 
 MpvVideo::~MpvVideo() {
     if (m_deliver) m_deliver->store(false);
@@ -16,13 +16,19 @@ MpvVideo::~MpvVideo() {
 }
 
 void MpvVideo::finishWatcher() {
-    if (m_mpv) mpv_command_string(m_mpv, "quit");
+    const MpvLibrary* lib = m_mpv ? MpvLibrary::get(m_console) : nullptr;
+    if (lib) lib->command_string(m_mpv, "quit");
     if (m_watcher.joinable()) m_watcher.join();
-    if (m_mpv) {
-        mpv_terminate_destroy(m_mpv);
+    if (lib) {
+        lib->terminate_destroy(m_mpv);
         m_mpv = nullptr;
     }
     m_playing = false;
+}
+
+void MpvVideo::close() {
+    const MpvLibrary* lib = m_mpv && m_playing ? MpvLibrary::get(m_console) : nullptr;
+    if (lib) lib->command_string(m_mpv, "quit"); // the watcher sees the shutdown and posts onEnd
 }
 
 void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
@@ -39,40 +45,51 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         });
     };
 
+    const MpvLibrary* lib = MpvLibrary::get(m_console);
+    if (!lib) {
+        postEnd();
+        return;
+    }
     // mpv parses numbers with the C locale and refuses to start under another.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* mpv = mpv_create();
+    mpv_handle* mpv = lib->create();
     if (!mpv) {
         m_console.print("[desktop] the video player (mpv) could not be created; skipping " + fullPath);
         postEnd();
         return;
     }
     const std::string screen = std::to_string(m_displayIndex ? m_displayIndex() : 0);
+    // Only the GPU output: with libmpv 0.35's plain X11 output the second film of a process loses
+    // its X connection, and Xlib then ends the whole app.
     const std::pair<const char*, const char*> options[] = {
         {"vo", "gpu"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
         {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
         {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
     };
-    for (const auto& [name, value] : options) mpv_set_option_string(mpv, name, value);
-    if (mpv_initialize(mpv) < 0) {
+    for (const auto& [name, value] : options) lib->set_option_string(mpv, name, value);
+    for (const auto& [name, value] : m_overrides) lib->set_option_string(mpv, name.c_str(), value.c_str());
+    if (lib->initialize(mpv) < 0) {
         m_console.print("[desktop] the video player (mpv) could not start; skipping " + fullPath);
-        mpv_terminate_destroy(mpv);
+        lib->terminate_destroy(mpv);
         postEnd();
         return;
     }
+    // Escape leaves the film as the phone's back key leaves the player (mpv's own binding would
+    // only leave full screen); "q" and the window's close button still quit as well.
+    lib->command_string(mpv, "keybind ESC quit");
     const char* command[] = {"loadfile", fullPath.c_str(), nullptr};
-    if (mpv_command(mpv, command) < 0) {
+    if (lib->command(mpv, command) < 0) {
         m_console.print("[desktop] the video player (mpv) refused " + fullPath);
-        mpv_terminate_destroy(mpv);
+        lib->terminate_destroy(mpv);
         postEnd();
         return;
     }
     m_mpv = mpv;
     m_playing = true;
     m_console.print("[desktop] playing " + fullPath + " in mpv");
-    m_watcher = std::thread([this, mpv, postEnd] {
+    m_watcher = std::thread([this, lib, mpv, postEnd] {
         for (;;) {
-            mpv_event* event = mpv_wait_event(mpv, -1);
+            mpv_event* event = lib->wait_event(mpv, -1);
             if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN) break;
         }
         m_playing = false;
