@@ -42,6 +42,7 @@ lumetta::Settings loadSettings(const Options& options) {
         const auto base = withoutSlash(*options.networks);
         settings.vkApiBase = base + "/vk";
         settings.facebookGraphBase = base + "/facebook";
+        settings.pushRelay = base + "/push";
     }
     if (options.push) settings.pushBackend = withoutSlash(*options.push);
     return settings;

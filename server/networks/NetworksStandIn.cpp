@@ -161,6 +161,15 @@ Answer NetworksStandIn::handle(const Request& req) {
         return json(200, {{"success", true}});
     }
     if (get && req.path == "/facebook/posts") return json(200, facebookPosts());
+    if (post && req.path == "/push/send") return pushSend(req, req.body);
+    if (get && req.path == "/push/poll") {
+        std::lock_guard lock(m_mutex);
+        auto it = m_pushQueues.find(req.param("token"));
+        if (it == m_pushQueues.end()) return json(200, nlohmann::json::array());
+        auto queued = std::move(it->second);
+        m_pushQueues.erase(it);
+        return json(200, queued);
+    }
     return json(404, {{"error", "not found"}});
 }
 
@@ -218,6 +227,23 @@ Answer NetworksStandIn::facebookLogin(const Request& req) {
     const auto session = issue(m_facebookSessions, m_options.facebookUserId);
     std::cout << "[networks] Facebook login for app " << appId << ": granted" << std::endl;
     return json(200, {{"access_token", session}, {"expires_in", m_options.tokenLifetimeSeconds}});
+}
+
+Answer NetworksStandIn::pushSend(const Request&, const std::string& body) {
+    constexpr std::size_t kMaxQueued = 100;
+    const auto j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("token") || !j["token"].is_string() ||
+        j["token"].get<std::string>().empty() || j["token"].get<std::string>().size() > 256)
+        return json(400, {{"error", "expected {\"token\": text, \"message\": text}"}});
+    nlohmann::json custom = j.contains("custom") && j["custom"].is_object() ? j["custom"] : nlohmann::json::object();
+    if (j.contains("message")) custom["message"] = j["message"];
+    std::lock_guard lock(m_mutex);
+    auto& queue = m_pushQueues[j["token"].get<std::string>()];
+    if (!queue.is_array()) queue = nlohmann::json::array();
+    if (queue.size() >= kMaxQueued) return json(429, {{"error", "too many queued messages"}});
+    queue.push_back({{"custom", custom}});
+    std::cout << "[networks] push message queued" << std::endl;
+    return json(200, {{"queued", queue.size()}});
 }
 
 Answer NetworksStandIn::facebookFeed(const Request& req) {

@@ -11,6 +11,9 @@
 //   POST /facebook/me/feed    message, name, link (form), "Authorization: Bearer .."
 //   POST /facebook/logout
 //   GET  /vk/posts, /facebook/posts          what was posted, for tests and demos
+//   POST /push/send   {"token": .., "message": ..}   queues a push message for a device
+//   GET  /push/poll?token=..  -> [{"custom":{"message":..}}, ...], taken off the queue
+//        (the desktop's push service polls here: a stand-in for the push network)
 //
 // Tokens and sessions live in memory only and are never logged.
 #pragma once
@@ -33,6 +36,7 @@ struct Request {
     std::map<std::string, std::string> query;
     std::map<std::string, std::string> form;
     std::map<std::string, std::string> headers;
+    std::string body;
 
     // The query's value, else the form's, else empty.
     std::string param(const std::string& name) const;
@@ -77,6 +81,7 @@ private:
     Answer wallPost(const Request& req);
     Answer facebookLogin(const Request& req);
     Answer facebookFeed(const Request& req);
+    Answer pushSend(const Request& req, const std::string& body);
 
     StandInOptions m_options;
     mutable std::mutex m_mutex; // the server answers on several threads
@@ -84,6 +89,7 @@ private:
     std::map<std::string, Grant> m_facebookSessions;
     nlohmann::json m_vkPosts = nlohmann::json::array();
     nlohmann::json m_facebookPosts = nlohmann::json::array();
+    std::map<std::string, nlohmann::json> m_pushQueues;
 };
 
 // "https://host/vk/blank.html" -> "/vk/blank.html"; empty when it is not an http(s) address.

@@ -66,6 +66,7 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
     request.path = url ? url : "";
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &request.query);
     MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &request.headers);
+    request.body = pending->body;
     if (request.header("content-type").rfind("application/x-www-form-urlencoded", 0) == 0)
         request.form = parseForm(pending->body);
     return reply(connection, static_cast<NetworksStandIn*>(cls)->handle(request));

@@ -16,6 +16,7 @@ std::optional<int> runDesktop(const Options& options, const Settings& settings) 
     o.resourcesDir = options.resourcesDir;
     o.isSimulator = !options.device;
     o.facebookGraphBase = settings.facebookGraphBase;
+    o.pushRelay = settings.pushRelay;
     auto backend = platform::sdl::SdlBackend::create(o);
     if (!backend) return std::nullopt;
 

@@ -42,6 +42,7 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readString(j, "supportMail", s.supportMail);
     readString(j, "vkApiBase", s.vkApiBase);
     readString(j, "facebookGraphBase", s.facebookGraphBase);
+    readString(j, "pushRelay", s.pushRelay);
     return s;
 }
 

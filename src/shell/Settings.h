@@ -26,6 +26,7 @@ struct Settings {
     // of the networks otherwise), and the Graph service the desktop's Facebook client talks to.
     std::string vkApiBase;
     std::string facebookGraphBase;
+    std::string pushRelay; // the desktop's source of push messages (the networks' stand-in)
 
     std::string vkBase() const { return vkApiBase.empty() ? "https://" + vkApiHost : vkApiBase; }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
@@ -52,8 +54,15 @@ void DesktopFacebook::request(const std::string& path, const std::string& method
 
 void DesktopFacebook::logout() { m_console.print("[desktop] Facebook logout"); }
 
+DesktopPush::~DesktopPush() {
+    if (m_pollTimer) m_pollTimer->cancel();
+    if (m_pollTransfer) m_pollTransfer->cancel();
+}
+
 void DesktopPush::setListener(std::function<void(const Notification&)> listener) {
     if (m_listener) *m_listener = nullptr; // a registration still on its way goes nowhere
+    if (m_pollTimer) m_pollTimer->cancel();
+    m_pollTimer = nullptr;
     if (!listener) {
         m_listener = nullptr;
         return;
@@ -69,6 +78,27 @@ void DesktopPush::setListener(std::function<void(const Notification&)> listener)
     m_runtime.post([weak, token] {
         auto l = weak.lock();
         if (l && *l) (*l)({.type = "remoteRegistration", .token = token, .raw = {{"type", "remoteRegistration"}}});
+    });
+    if (!m_relay.empty()) m_pollTimer = m_runtime.timers().start(kPollMs, 0, [this, token](int) { poll(token); });
+}
+
+void DesktopPush::poll(const std::string& token) {
+    if (m_pollTransfer) return; // the last poll is still on its way
+    m_pollTransfer = m_http.request({.url = m_relay + "/poll?token=" + token, .maxBodyBytes = 256 * 1024},
+                                    [this](const HttpResponse& r) {
+        m_pollTransfer = nullptr;
+        if (r.isNetworkError || r.status != 200) return; // the relay is optional: try again later
+        const auto list = nlohmann::json::parse(r.body, nullptr, false);
+        if (list.is_discarded() || !list.is_array()) {
+            m_console.print("[desktop] push: the relay's answer is not a list; ignored");
+            return;
+        }
+        for (const auto& item : list) {
+            if (!item.is_object()) continue;
+            const nlohmann::json custom = item.contains("custom") ? item["custom"] : nlohmann::json(nullptr);
+            const Notification n{.type = "remote", .custom = custom, .raw = {{"type", "remote"}, {"custom", custom}}};
+            if (m_listener && *m_listener) (*m_listener)(n);
+        }
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/Runtime.h"
 #include "platform/Services.h"
 
@@ -28,22 +29,33 @@ private:
 
 // The desktop's push service: a random device token made once per documents directory and
 // kept there, reported to the listener as a registration, so the app registers the desktop with
-// the push back end as a phone does at launch.
+// the push back end as a phone does at launch. With a relay address (the networks' stand-in's
+// "/push"), messages sent there for this token are fetched every two seconds and delivered as
+// remote messages.
 class DesktopPush : public Push {
 public:
     static constexpr const char* kTokenFile = "push.device.token";
+    static constexpr double kPollMs = 2000;
 
-    DesktopPush(Console& console, Runtime& runtime, Files& files) : m_console(console), m_runtime(runtime), m_files(files) {}
+    DesktopPush(Console& console, Runtime& runtime, Files& files, Http& http, std::string relay)
+        : m_console(console), m_runtime(runtime), m_files(files), m_http(http), m_relay(std::move(relay)) {}
+    ~DesktopPush() override;
     void setListener(std::function<void(const Notification&)> listener) override;
     std::optional<Notification> launchNotification() const override { return std::nullopt; }
     // The kept token, made and stored on first use; empty when it can neither be read nor stored.
     std::string deviceToken();
 
 private:
+    void poll(const std::string& token);
+
     Console& m_console;
     Runtime& m_runtime;
     Files& m_files;
+    Http& m_http;
+    std::string m_relay;
     std::shared_ptr<std::function<void(const Notification&)>> m_listener;
+    TimerHandle m_pollTimer;
+    HttpTransferPtr m_pollTransfer;
 };
 
 class DesktopRatePopup : public RatePopup {

@@ -67,7 +67,7 @@ struct SdlBackend::Impl {
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
           facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics),
-          push(console, runtime, files), ratePopup(console), mail(console),
+          push(console, runtime, files, http, options.pushRelay), ratePopup(console), mail(console),
           platform{runtime, display, dialogs, audio, video, http, files, system, chosenFacebook(), ads, push, ratePopup, mail, console} {
         dialogs.setHttp(&http);
     }
