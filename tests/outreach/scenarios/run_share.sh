@@ -53,6 +53,11 @@ grep -q '@ error' share.out && fail "the script reported an error"
 token=$(grep -o '"token":"[0-9a-f]*"' "$script" | head -1 | sed 's/.*:"//; s/"//')
 grep -qF "$token" share.out && fail "the whole device token reached the output"
 grep -qE 'access_token=[0-9a-f]{8}' share.out && fail "an access token reached the output"
+# Tokens, sessions and keys are long hex or alphanumeric runs; no output of the run holds one.
+for log in share.out networks.log server.log; do
+  grep -qE '[0-9a-fA-F]{40,}' "$log" && fail "a token-like run of hex digits in $log"
+done
+grep -qF "LumettaDemoPushKey0123456789abcd" share.out && fail "the push application key reached the output"
 for f in png; do [ -s vk-window.$f ] && [ -s fb-window.$f ] && [ -s push.$f ] || fail "a screenshot is missing"; done
 
 vk_posts=$(curl -s "$networks_url/vk/posts")
