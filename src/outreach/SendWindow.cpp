@@ -48,6 +48,13 @@ std::shared_ptr<SendWindow> SendWindow::open(AppContext& ctx, Options options) {
     return window;
 }
 
+SendWindow::~SendWindow() {
+    if (m_closed) return;
+    if (m_fadeIn) m_fadeIn->cancel();
+    if (m_field) m_field->remove();
+    if (m_group) m_ctx.screen->remove(m_group);
+}
+
 bool SendWindow::build() {
     auto& display = m_ctx.platform.display;
     auto picture = display.newImage(m_options.picture);
@@ -78,7 +85,8 @@ bool SendWindow::build() {
     picture->setName("share_window");
     picture->setAnchor(platform::Anchor::Center);
     picture->setPosition(cw / 2, ch / 2);
-    picture->setTouchListener([this](const platform::TouchEvent& e) { return m_ctx.dispatcher->onPressedButton(e); });
+    AppContext* ctx = &m_ctx; // the picture may outlive this object by its fade-out
+    picture->setTouchListener([ctx](const platform::TouchEvent& e) { return ctx->dispatcher->onPressedButton(e); });
     m_group->insert(picture);
 
     const double w = picture->width(), h = picture->height();

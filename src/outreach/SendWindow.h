@@ -38,6 +38,9 @@ public:
 
     // Null when the picture cannot be loaded.
     static std::shared_ptr<SendWindow> open(AppContext& ctx, Options options);
+    // A window whose owner goes while it is open goes with it at once: its areas would answer
+    // no touch, and its backdrop would cover the screen for good.
+    ~SendWindow();
 
     // Removes the field at once and fades the window out; a second call does nothing.
     void close();

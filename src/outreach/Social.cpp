@@ -44,6 +44,9 @@ void Social::startClient(const std::string& network, const std::string& id) {
     const EpisodeRecord* record = m_ctx.findEpisode(id);
     if (!record) return;
     m_ctx.analytics->add("Share to " + network);
+    // One share at a time: the client of an earlier one goes, with its window or web view.
+    m_facebook = nullptr;
+    m_vkontakte = nullptr;
 
     const auto& settings = m_ctx.settings;
     ShareParams params{.lang = m_ctx.profile.language, .url = settings.storeLink};

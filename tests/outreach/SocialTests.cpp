@@ -361,6 +361,19 @@ TEST_F(ShareTest, FacebookLogsInPostsConfirmsAndLogsOut) {
     EXPECT_FALSE(windowShown());
 }
 
+TEST_F(ShareTest, AWindowWhoseShareIsReplacedGoesAtOnce) {
+    share("vk");
+    webView()->load(grant(stateSent()));
+    app.advance(1000);
+    ASSERT_TRUE(windowShown());
+    // A new share, say from a key that reached the share window beneath, replaces the client.
+    app.ctx().social->make_share("fb");
+    app.advance(20);
+    EXPECT_FALSE(windowShown());
+    EXPECT_FALSE(app.find("share_backdrop")) << "no dimmer is left that nothing removes";
+    EXPECT_TRUE(field() == nullptr);
+}
+
 // Both networks for real: the stand-in on a free loopback port, the real HTTP client, the web
 // view loaded through it and Facebook through the Graph client.
 class StandInTest : public ShareTest {
