@@ -35,7 +35,7 @@ std::string formEncoded(const std::map<std::string, std::string>& params) {
 
 GraphFacebook::~GraphFacebook() {
     *m_alive = false;
-    for (auto& t : m_transfers) t->cancel();
+    for (auto& [id, t] : m_transfers) t->cancel();
 }
 
 void GraphFacebook::login(const std::string& appId, const std::vector<std::string>& permissions,
@@ -68,16 +68,17 @@ void GraphFacebook::send(HttpRequest request, FacebookEvent::Type type, std::fun
     if (!m_session.empty()) request.headers.emplace_back("Authorization", "Bearer " + m_session);
     request.maxBodyBytes = 256 * 1024;
     auto alive = m_alive;
-    auto transfer = m_http.request(request, [this, alive, type, then](const HttpResponse& r) {
+    const int id = m_nextTransfer++;
+    auto transfer = m_http.request(request, [this, alive, id, type, then](const HttpResponse& r) {
         if (!*alive) return;
-        std::erase_if(m_transfers, [](const HttpTransferPtr& t) { return !t; });
+        m_transfers.erase(id);
         if (then) {
             then(r);
             return;
         }
         emit({.type = type, .isError = !isSuccess(r), .response = r.isNetworkError ? r.errorMessage : r.body});
     });
-    if (transfer) m_transfers.push_back(transfer);
+    if (transfer) m_transfers[id] = transfer;
 }
 
 void GraphFacebook::emit(const FacebookEvent& event) {

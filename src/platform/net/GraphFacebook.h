@@ -38,7 +38,8 @@ private:
     std::string m_base;
     std::string m_session;
     std::function<void(const FacebookEvent&)> m_listener;
-    std::vector<HttpTransferPtr> m_transfers;
+    std::map<int, HttpTransferPtr> m_transfers; // in flight, by a number of their own
+    int m_nextTransfer = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
