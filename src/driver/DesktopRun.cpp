@@ -15,6 +15,8 @@ std::optional<int> runDesktop(const Options& options, const Settings& settings) 
     o.documentsDir = options.dataDir;
     o.resourcesDir = options.resourcesDir;
     o.isSimulator = !options.device;
+    o.facebookGraphBase = settings.facebookGraphBase;
+    o.pushRelay = settings.pushRelay;
     auto backend = platform::sdl::SdlBackend::create(o);
     if (!backend) return std::nullopt;
 

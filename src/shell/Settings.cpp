@@ -40,6 +40,9 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readString(j, "storeLink", s.storeLink);
     readString(j, "crossPromotionLink", s.crossPromotionLink);
     readString(j, "supportMail", s.supportMail);
+    readString(j, "vkApiBase", s.vkApiBase);
+    readString(j, "facebookGraphBase", s.facebookGraphBase);
+    readString(j, "pushRelay", s.pushRelay);
     return s;
 }
 
