@@ -61,6 +61,17 @@ TEST_F(CurlHttpChain, ARequestThroughARedirectKeepsOnlyTheLastHopsHeadersAndBody
     EXPECT_EQ(hopHeaders(response->headers), std::vector<std::string>{"last"});
 }
 
+TEST_F(CurlHttpChain, ARedirectNotFollowedIsItselfTheAnswer) {
+    ScriptedServer server(servePicture);
+    const auto response = runRequest(http, runtime, {.url = server.url("/old"), .followRedirects = false});
+    ASSERT_TRUE(response);
+    EXPECT_FALSE(response->isNetworkError) << response->errorMessage;
+    EXPECT_EQ(response->status, 301);
+    EXPECT_EQ(response->body, "moved there");
+    EXPECT_EQ(hopHeaders(response->headers), std::vector<std::string>{"first"});
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(CurlHttpChain, HeadersReachTheServerAsGivenAnEmptyValueIncluded) {
     ScriptedServer server([](const auto&, auto& c) { c.send("HTTP/1.1 204 No Content\r\n\r\n"); });
     const auto response = runRequest(

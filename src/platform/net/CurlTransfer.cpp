@@ -75,7 +75,7 @@ bool CurlTransfer::start(CURLM* multi, const CurlHttpOptions& options) {
     // Neither the address nor a redirect may lead to a local file or another protocol.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, m_request.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
@@ -238,7 +238,9 @@ void CurlTransfer::postProgress(DownloadProgress::Phase phase) {
 bool CurlTransfer::headersEnded() {
     // Interim answers (100 Continue) and redirects that curl follows are not the answer yet.
     if (m_blockStatus >= 100 && m_blockStatus < 200) return true;
-    if (m_blockStatus >= 300 && m_blockStatus < 400 && !findHeaders(m_responseHeaders, "Location").empty()) return true;
+    if (m_request.followRedirects && m_blockStatus >= 300 && m_blockStatus < 400 &&
+        !findHeaders(m_responseHeaders, "Location").empty())
+        return true;
     if (m_sink != Sink::Undecided) return true; // trailers of a chunked body
     const ContentLength length = parseContentLength(findHeaders(m_responseHeaders, "Content-Length"));
     if (length.malformed) return fail("malformed Content-Length", false);
