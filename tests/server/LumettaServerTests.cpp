@@ -169,13 +169,18 @@ TEST_F(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
     EXPECT_EQ(AnalyticsStore(db).count("bad", "2014-2-23", "good"), std::nullopt);
 }
 
-TEST_F(LumettaServerTest, OversizedBodiesAre413)
+TEST_F(LumettaServerTest, BodiesOverTheirEndpointsLimitAre413)
 {
-    std::string big = R"({"identifier":"x","data":{},"pad":")" + std::string(kMaxRequestBody + 1024, 'a') + "\"}";
-    for (const char* path : {"/analytics/", "/tables/devices_android"}) {
-        auto res = post(path, big, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
-        ASSERT_TRUE(res) << path;
-        EXPECT_EQ(res->status, 413) << path;
+    struct Case {
+        const char* path;
+        size_t limit;
+    };
+    for (const Case& c : {Case{"/analytics/", kMaxAnalyticsBody}, Case{"/tables/devices_android", kMaxRequestBody}}) {
+        std::string big = R"({"identifier":"x","data":{},"pad":")" + std::string(c.limit + 1024, 'a') + "\"}";
+        auto res = post(c.path, big, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, 413) << c.path;
+        EXPECT_EQ(res->body, R"({"error":"request body too large"})") << c.path;
     }
 }
 
