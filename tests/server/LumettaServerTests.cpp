@@ -78,6 +78,20 @@ TEST_F(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
         {"bytes=200000-", 416, "bytes */" + total, ""},
         {"bytes=999999-1000000", 416, "bytes */" + total, ""},
         {"bytes=0-1,4-5", 200, "", video},
+        // The edges: the last byte exactly, one past it, a single byte.
+        {"bytes=0-199999", 206, "bytes 0-199999/" + total, video},
+        {"bytes=0-200000", 206, "bytes 0-199999/" + total, video},
+        {"bytes=199999-199999", 206, "bytes 199999-199999/" + total, video.substr(199999, 1)},
+        {"bytes=5-5", 206, "bytes 5-5/" + total, video.substr(5, 1)},
+        {"bytes=-200000", 206, "bytes 0-199999/" + total, video},
+        {"bytes=-0", 416, "bytes */" + total, ""},
+        // Not a range this server understands: ignored, the whole file with no Content-Range.
+        {"bytes=9-5", 200, "", video},
+        {"items=0-9", 200, "", video},
+        {"bytes=abc-", 200, "", video},
+        {"bytes=-", 200, "", video},
+        {"bytes=0-18446744073709551616", 200, "", video},
+        {"bytes=99999999999999999999999-", 200, "", video},
     };
     auto client = server.client();
     for (const auto& k : cases) {
@@ -86,7 +100,8 @@ TEST_F(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, k.status);
         EXPECT_EQ(res->get_header_value("Content-Range"), k.contentRange);
-        EXPECT_EQ(res->body, k.body);
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(k.body.size()));
+        EXPECT_TRUE(res->body == k.body) << res->body.size() << " bytes, not " << k.body.size();
     }
 }
 
