@@ -6,6 +6,7 @@
 #include "AnalyticsStore.h"
 #include "Database.h"
 #include "DeviceTable.h"
+#include "RawSocket.h"
 #include "ServerFixture.h"
 
 using namespace lumetta::server;
@@ -306,4 +307,43 @@ TEST(LumettaServerThrottle, ThrottledVideoArrivesInPiecesAtTheRate)
     // certain; the pacing cannot make it faster.
     EXPECT_GE(pieces, 10u);
     EXPECT_GE(seconds, 1.5);
+}
+
+TEST(LumettaServerThrottle, PacingAsSentHasNoLongGapsAndStartsAtOnce)
+{
+    // Pieces of 10 KB are due every 100 ms. Seen from a socket that reads whatever has arrived:
+    // the first bytes come at once, no gap is much longer than one period, and the whole takes
+    // as long as the rate says. The bounds are loose, for a loaded machine; a server that sends
+    // in bursts, or waits before the first piece, is well outside them.
+    ServerFixture server({.rate = 100 * 1000});
+    ASSERT_TRUE(server.running());
+    RawSocket s("127.0.0.1", server.port());
+    using Clock = std::chrono::steady_clock;
+    auto started = Clock::now();
+    ASSERT_TRUE(s.send(getRequest("/lumetta/7/video/")));
+    std::string text;
+    size_t headEnd = std::string::npos;
+    Clock::time_point firstBody{}, last{};
+    Clock::duration longestGap{};
+    while (headEnd == std::string::npos || text.size() < headEnd + 4 + Fixture::kVideoSize) {
+        auto got = s.receive(5000);
+        ASSERT_TRUE(got && !got->empty()) << "the answer stopped after " << text.size() << " bytes";
+        auto now = Clock::now();
+        text += *got;
+        if (headEnd == std::string::npos) {
+            headEnd = text.find("\r\n\r\n");
+            if (headEnd == std::string::npos || text.size() == headEnd + 4)
+                continue;
+        }
+        if (firstBody == Clock::time_point{})
+            firstBody = now;
+        else
+            longestGap = std::max(longestGap, now - last);
+        last = now;
+    }
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    EXPECT_LT(ms(firstBody - started), 500);
+    EXPECT_LT(ms(longestGap), 500);
+    EXPECT_GE(ms(last - started), 1500);
+    EXPECT_EQ(text.substr(headEnd + 4), readFile(server.content / "episodes/7/video.mp4"));
 }
