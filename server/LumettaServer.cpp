@@ -445,7 +445,7 @@ bool LumettaServer::open(std::string* error)
     });
 
     m_daemon = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Glue::onRequest, this,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO, 0, nullptr, nullptr, &Glue::onRequest, this,
         MHD_OPTION_LISTEN_SOCKET, m_listenFd,
         MHD_OPTION_THREAD_POOL_SIZE, std::max(1u, m_settings.threads),
         MHD_OPTION_CONNECTION_LIMIT, m_settings.maxConnections,
