@@ -26,11 +26,16 @@ RequestDeadlines::~RequestDeadlines()
 void RequestDeadlines::await(const void* connection, int fd)
 {
     std::lock_guard lock(m_mutex);
-    auto& entry = m_entries[connection];
-    if (fd >= 0)
-        entry.fd = fd;
-    entry.due = Clock::now() + m_limit;
-    entry.waiting = true;
+    auto it = m_entries.find(connection);
+    if (it == m_entries.end()) {
+        // Only a new connection brings its descriptor; a late call for a forgotten one adds nothing.
+        if (fd < 0)
+            return;
+        it = m_entries.emplace(connection, Entry{}).first;
+        it->second.fd = fd;
+    }
+    it->second.due = Clock::now() + m_limit;
+    it->second.waiting = true;
 }
 
 void RequestDeadlines::answered(const void* connection)

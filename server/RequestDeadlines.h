@@ -29,6 +29,7 @@ public:
     RequestDeadlines(const RequestDeadlines&) = delete;
     RequestDeadlines& operator=(const RequestDeadlines&) = delete;
 
+    // fd: the connection's socket when it is new, -1 when it is known already.
     void await(const void* connection, int fd);
     void answered(const void* connection);
     void forget(const void* connection);
