@@ -80,16 +80,18 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
     return post;
 }
 
-AnalyticsStore::Result AnalyticsStore::add(const AnalyticsPost& post)
+AnalyticsStore::Result AnalyticsStore::add(const AnalyticsPost& post, std::string* why)
 {
     auto lock = m_db.lock();
-    if (!m_db.execute("BEGIN IMMEDIATE"))
-        return Result::Failed;
     // Whatever fails from here on, nothing of the post stays: not its rows, not its post_id.
     auto fail = [&] {
+        if (why)
+            *why = m_db.lastError();
         m_db.execute("ROLLBACK");
         return Result::Failed;
     };
+    if (!m_db.execute("BEGIN IMMEDIATE"))
+        return fail();
     if (post.postId) {
         Statement claim(m_db, "INSERT OR IGNORE INTO analytics_posts (identifier, post_id) VALUES (?1, ?2)");
         claim.bind(1, post.identifier);

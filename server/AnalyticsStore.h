@@ -48,7 +48,8 @@ public:
 
     // All rows of the post or none; Stored only once the transaction has committed. A count that
     // would pass the largest 64-bit integer stays at it.
-    Result add(const AnalyticsPost& post);
+    // On failure *why (when given) gets the database's reason.
+    Result add(const AnalyticsPost& post, std::string* why = nullptr);
     std::optional<int64_t> count(const std::string& identifier, const std::string& day, const std::string& event);
 
 private:

@@ -274,9 +274,10 @@ struct LumettaServer::Glue {
             auto post = parseAnalyticsPost(state.body, &problem);
             if (!post)
                 return answerError(connection, state, 400, problem);
-            switch (server.m_analytics->add(*post)) {
+            std::string why;
+            switch (server.m_analytics->add(*post, &why)) {
             case AnalyticsStore::Result::Failed:
-                server.logLine("analytics: could not store a post: " + server.m_db->lastError());
+                server.logLine("analytics: could not store a post: " + why);
                 return answerError(connection, state, 500, "could not store the counts");
             case AnalyticsStore::Result::AlreadyStored:
                 return answerJson(connection, state, 200,

@@ -213,4 +213,6 @@ TEST_F(AnalyticsPostTest, APostIsAcknowledgedOnlyOnceItsCountsAreStored)
     EXPECT_EQ(res->body, R"({"rows":1,"status":"ok"})");
     EXPECT_EQ(stored("full", "2014-2-24", "a"), 1);
     EXPECT_EQ(stored("full", "2014-2-24", "event number 0 " + std::string(40, 'x')), std::nullopt);
+    EXPECT_NE(server.log().find("analytics: could not store a post: database or disk is full"), std::string::npos)
+        << server.log();
 }
