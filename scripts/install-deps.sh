@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin sox libsox-fmt-mp3 lame ffmpeg imagemagick python3
   fonts-comfortaa fonts-dejavu-core
-  nginx xvfb xauth
+  nginx openssl xvfb xauth
   xdg-utils
   jq
 )
