@@ -165,3 +165,20 @@ TEST(SlowClients, AChunkedBodyIsLimitedWhileItIsRead)
         EXPECT_EQ(answer->rfind("HTTP/1.1 201 ", 0), 0u) << *answer;
     }
 }
+
+TEST(SlowClients, StoppingWhileThrottledAnswersArePausedEndsThem)
+{
+    // 200 KB at 2 KB/s would take 100 s; the pieces in between are paused connections.
+    ServerFixture server({.rate = 2000});
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<RawSocket>> downloads;
+    for (int i = 0; i < 5; ++i) {
+        downloads.push_back(std::make_unique<RawSocket>("127.0.0.1", server.port()));
+        ASSERT_TRUE(downloads.back()->send(getRequest("/lumetta/7/video/")));
+        auto first = downloads.back()->receive(kAnswerMs);
+        ASSERT_TRUE(first && first->rfind("HTTP/1.1 200 ", 0) == 0);
+    }
+    server.stop();
+    for (auto& d : downloads)
+        EXPECT_TRUE(d->closedWithin(kAnswerMs));
+}
