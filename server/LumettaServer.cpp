@@ -75,7 +75,8 @@ struct RequestState {
     std::string method;
     std::string path;
     Route route;
-    size_t limit = 0;
+    // A body on a GET is read within this and dropped with the request.
+    size_t limit = kMaxRequestBody;
     std::string body;
     int status = 0;
     uint64_t bytes = 0;
