@@ -216,3 +216,21 @@ TEST_F(AnalyticsPostTest, APostIsAcknowledgedOnlyOnceItsCountsAreStored)
     EXPECT_NE(server.log().find("analytics: could not store a post: database or disk is full"), std::string::npos)
         << server.log();
 }
+
+TEST_F(AnalyticsPostTest, ADeviceThatCannotBeStoredIs500)
+{
+    {
+        auto lock = server.server().database().lock();
+        Statement pages(server.server().database(), "PRAGMA page_count");
+        ASSERT_EQ(pages.step(), SQLITE_ROW);
+        std::string limit = "PRAGMA max_page_count = " + std::to_string(pages.columnInt(0));
+        ASSERT_TRUE(server.server().database().execute(limit.c_str()));
+    }
+    const std::string record = R"({"identifier":"full-token","language":"ru","device":")" + std::string(60000, 'm')
+        + R"(","version":"1"})";
+    auto res = server.client().Post("/tables/devices_android", {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}},
+                                    record, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_EQ(res->body, R"({"error":"could not store the device"})");
+}
