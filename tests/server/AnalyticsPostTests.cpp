@@ -234,3 +234,27 @@ TEST_F(AnalyticsPostTest, ADeviceThatCannotBeStoredIs500)
     EXPECT_EQ(res->status, 500);
     EXPECT_EQ(res->body, R"({"error":"could not store the device"})");
 }
+
+TEST_F(AnalyticsPostTest, APostWhoseCommitFailsIsNotAcknowledged)
+{
+    // Every statement succeeds; only the COMMIT is refused (a commit hook that says no turns it
+    // into a rollback), as when the disk fills while the log is written.
+    {
+        auto lock = server.server().database().lock();
+        sqlite3_commit_hook(server.server().database().handle(), [](void*) { return 1; }, nullptr);
+    }
+    const std::string body = std::string(R"({"identifier":"commit","post_id":")") + kPostId
+        + R"(","data":{"2014-2-24":{"a":1}}})";
+    auto refused = post(body);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(refused->body, R"({"error":"could not store the counts"})");
+    {
+        auto lock = server.server().database().lock();
+        sqlite3_commit_hook(server.server().database().handle(), nullptr, nullptr);
+    }
+    auto stored = post(body);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->body, R"({"rows":1,"status":"ok"})") << "the refused post's id was not kept";
+    EXPECT_EQ(this->stored("commit", "2014-2-24", "a"), 1);
+}

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -312,19 +314,21 @@ TEST(LumettaServerThrottle, ThrottledVideoArrivesInPiecesAtTheRate)
 TEST(LumettaServerThrottle, PacingAsSentHasNoLongGapsAndStartsAtOnce)
 {
     // Pieces of 10 KB are due every 100 ms. Seen from a socket that reads whatever has arrived:
-    // the first bytes come at once, no gap is much longer than one period, and the whole takes
-    // as long as the rate says. The bounds are loose, for a loaded machine; a server that sends
-    // in bursts, or waits before the first piece, is well outside them.
+    // the first bytes come at once, pieces come about one period apart with no long gap, and the
+    // whole takes as long as the rate says. The bounds leave room for a loaded machine; a server
+    // that waits a period before the first piece, sends in bursts or in fewer, larger pieces is
+    // outside them.
     ServerFixture server({.rate = 100 * 1000});
     ASSERT_TRUE(server.running());
     RawSocket s("127.0.0.1", server.port());
     using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
     auto started = Clock::now();
     ASSERT_TRUE(s.send(getRequest("/lumetta/7/video/")));
     std::string text;
     size_t headEnd = std::string::npos;
-    Clock::time_point firstBody{}, last{};
-    Clock::duration longestGap{};
+    std::vector<Clock::time_point> pieces;   // when each burst of body bytes began
+    Clock::time_point last{};
     while (headEnd == std::string::npos || text.size() < headEnd + 4 + Fixture::kVideoSize) {
         auto got = s.receive(5000);
         ASSERT_TRUE(got && !got->empty()) << "the answer stopped after " << text.size() << " bytes";
@@ -335,15 +339,21 @@ TEST(LumettaServerThrottle, PacingAsSentHasNoLongGapsAndStartsAtOnce)
             if (headEnd == std::string::npos || text.size() == headEnd + 4)
                 continue;
         }
-        if (firstBody == Clock::time_point{})
-            firstBody = now;
-        else
-            longestGap = std::max(longestGap, now - last);
+        // Reads a few milliseconds apart are one piece split by the socket.
+        if (pieces.empty() || now - last > milliseconds(20))
+            pieces.push_back(now);
         last = now;
     }
-    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    EXPECT_LT(ms(firstBody - started), 500);
-    EXPECT_LT(ms(longestGap), 500);
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+    ASSERT_GE(pieces.size(), 10u) << "sent in a few large pieces";
+    std::vector<long long> gaps;
+    for (size_t i = 1; i < pieces.size(); ++i)
+        gaps.push_back(ms(pieces[i] - pieces[i - 1]));
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LT(ms(pieces.front() - started), 90) << "the first piece is due at once";
+    EXPECT_GE(gaps[gaps.size() / 2], 60) << "median gap";
+    EXPECT_LE(gaps[gaps.size() / 2], 150) << "median gap";
+    EXPECT_LT(gaps.back(), 500) << "largest gap";
     EXPECT_GE(ms(last - started), 1500);
     EXPECT_EQ(text.substr(headEnd + 4), readFile(server.content / "episodes/7/video.mp4"));
 }
