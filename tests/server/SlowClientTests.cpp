@@ -166,6 +166,21 @@ TEST(SlowClients, AChunkedBodyIsLimitedWhileItIsRead)
     }
 }
 
+TEST(SlowClients, ThrottledDownloadsLeaveOthersAnswered)
+{
+    // More slow downloads than the old server had threads; each is paused between its pieces.
+    ServerFixture server({.rate = 2000, .perAddress = 8});
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<RawSocket>> downloads;
+    for (int i = 0; i < 24; ++i) {
+        downloads.push_back(std::make_unique<RawSocket>(source(1 + i / 8).c_str(), server.port()));
+        ASSERT_TRUE(downloads.back()->send(getRequest("/lumetta/7/video/")));
+        ASSERT_TRUE(downloads.back()->receive(kAnswerMs));
+    }
+    for (const char* path : {"/lumetta/", "/probe", "/lumetta/p7/screenshot"})
+        EXPECT_TRUE(answers200("127.0.0.1", server.port(), path)) << path;
+}
+
 TEST(SlowClients, StoppingWhileThrottledAnswersArePausedEndsThem)
 {
     // 200 KB at 2 KB/s would take 100 s; the pieces in between are paused connections.
