@@ -8,6 +8,9 @@
 #include <ostream>
 #include <thread>
 
+#include "outreach/Reklama.h"
+#include "shell/AppContext.h"
+
 namespace lumetta::driver {
 
 namespace {
@@ -31,6 +34,7 @@ public:
         m_session.advance(1500); // the splash gives way to the home screen at 1000 ms
         waitForNetwork();
         shot("home");
+        showBanner();
 
         for (const char* screen : {"store", "cartoons"}) {
             if (!open(screen)) continue;
@@ -45,17 +49,42 @@ public:
     }
 
 private:
+    // The cross-promotion banner comes by chance every so often; the tour calls it in at once,
+    // pictures it slid in over the home screen, and sends it away again.
+    void showBanner() {
+        auto& reklama = *m_session.app().context().reklama;
+        reklama.adsShow();
+        if (!reklama.banner()) {
+            note("no cross-promotion banner to show");
+            return;
+        }
+        m_session.advance(Reklama::kSlideMs + 100);
+        shot("home-banner");
+        reklama.adsHide();
+        m_session.advance(Reklama::kSlideMs + 100);
+    }
+
+    // A screenshot only of a screen that was reached: on the phones the More games area takes
+    // no tap, and a picture named after it would show the home screen.
     bool open(const std::string& name) {
         if (!m_session.backend().tap(name)) {
-            m_out << "@ tour: no \"" << name << "\" to tap here\n";
+            note("no \"" + name + "\" to tap on the home screen; skipped");
             return false;
         }
         m_session.report();
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        if (m_session.app().context().isMain) {
+            note("\"" + name + "\" does not leave the home screen on this profile; no screenshot");
+            return false;
+        }
+        // A screen that draws only once its downloads are in (More games) needs a few more frames.
+        m_session.advance(kScreenSettleMs / 2);
         shot(name);
         return true;
     }
+
+    void note(const std::string& text) { m_out << "@ note tour: " << text << "\n"; }
 
     // The first episode whose picture is on the screen.
     bool openEpisode() {
@@ -83,7 +112,7 @@ private:
             return;
         }
         // A screen without its back button still must not end the tour.
-        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        note("no \"back_button-m\" here; going home directly");
         m_session.app().startMainPage();
         m_session.advance(kScreenSettleMs);
     }
@@ -97,7 +126,8 @@ private:
     }
 
     void shot(const std::string& name) {
-        char prefix[8];
+        // Room for any int, so the number can never be cut short.
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
         if (m_session.backend().screenshot(path)) {

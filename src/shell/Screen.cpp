@@ -3,6 +3,7 @@
 #include "shell/Screen.h"
 
 #include "shell/AppContext.h"
+#include "shell/EndedHandles.h"
 #include "shell/TextWrap.h"
 
 
@@ -20,7 +21,8 @@ platform::Color toColor(const RGB& rgb) {
 platform::DisplayObjectPtr Screen::create(const ElementDescriptor* descriptor, std::optional<std::string> text,
                                           std::optional<double> x, std::optional<double> y) {
     if (!descriptor) {
-        m_ctx.log("[UI] не удалось создать объект!");
+        // A debug aid, like the "создан" line: a release build says nothing.
+        if (m_ctx._DEBUG) m_ctx.log("[UI] не удалось создать объект!");
         return nullptr;
     }
     const ElementDescriptor& d = *descriptor;
@@ -82,14 +84,14 @@ platform::GroupPtr Screen::autoWrappedText(const std::string& text, const std::s
 
 platform::TimerHandle Screen::delay(double ms, int count, std::function<void(int)> listener) {
     auto timer = m_ctx.platform.runtime.timers().start(ms, count, std::move(listener));
-    m_ctx.timerStash.push_back(timer);
+    keepActive(m_ctx.timerStash, timer);
     return timer;
 }
 
 platform::TransitionHandle Screen::transition(const platform::DisplayObjectPtr& target,
                                               platform::TransitionOptions options) {
     auto handle = m_ctx.platform.runtime.transitions().to(target, std::move(options));
-    m_ctx.transitionStash.push_back(handle);
+    keepActive(m_ctx.transitionStash, handle);
     return handle;
 }
 
