@@ -311,49 +311,68 @@ TEST(LumettaServerThrottle, ThrottledVideoArrivesInPiecesAtTheRate)
     EXPECT_GE(seconds, 1.5);
 }
 
-TEST(LumettaServerThrottle, PacingAsSentHasNoLongGapsAndStartsAtOnce)
+TEST(LumettaServerThrottle, PacingAsSentStartsAtOnceWithEvenGaps)
 {
-    // Pieces of 10 KB are due every 100 ms. Seen from a socket that reads whatever has arrived:
-    // the first bytes come at once, pieces come about one period apart with no long gap, and the
-    // whole takes as long as the rate says. The bounds leave room for a loaded machine; a server
-    // that waits a period before the first piece, sends in bursts or in fewer, larger pieces is
-    // outside them.
-    ServerFixture server({.rate = 100 * 1000});
-    ASSERT_TRUE(server.running());
-    RawSocket s("127.0.0.1", server.port());
+    // Seen from a socket that reads whatever has arrived: the first piece comes at once, pieces
+    // come one period apart with no long gap, and the whole takes as long as the rate says. The
+    // bounds leave room for a loaded machine. At 100 KB/s pieces are 10 KB every 100 ms, so
+    // fewer, larger pieces show; at 2 KB/s the smallest piece (1 KB) makes a period of 500 ms,
+    // long enough to see a first piece held back by one period.
+    struct Case {
+        uint64_t rate;
+        const char* range;   // nullptr: the whole video
+        size_t bytes;
+        int firstBelowMs;
+        int medianGapMinMs, medianGapMaxMs, largestGapBelowMs;
+        int totalAtLeastMs;
+    };
+    const Case cases[] = {
+        {100 * 1000, nullptr, Fixture::kVideoSize, 500, 60, 150, 500, 1500},
+        {2048, "bytes=0-5119", 5120, 300, 350, 750, 1200, 1800},
+    };
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
-    auto started = Clock::now();
-    ASSERT_TRUE(s.send(getRequest("/lumetta/7/video/")));
-    std::string text;
-    size_t headEnd = std::string::npos;
-    std::vector<Clock::time_point> pieces;   // when each burst of body bytes began
-    Clock::time_point last{};
-    while (headEnd == std::string::npos || text.size() < headEnd + 4 + Fixture::kVideoSize) {
-        auto got = s.receive(5000);
-        ASSERT_TRUE(got && !got->empty()) << "the answer stopped after " << text.size() << " bytes";
-        auto now = Clock::now();
-        text += *got;
-        if (headEnd == std::string::npos) {
-            headEnd = text.find("\r\n\r\n");
-            if (headEnd == std::string::npos || text.size() == headEnd + 4)
-                continue;
+    auto ms = [](Clock::duration d) { return static_cast<int>(std::chrono::duration_cast<milliseconds>(d).count()); };
+    const std::string video = patternBytes(Fixture::kVideoSize, 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("rate " + std::to_string(c.rate));
+        ServerFixture server({.rate = c.rate});
+        ASSERT_TRUE(server.running());
+        RawSocket s("127.0.0.1", server.port());
+        std::string request = "GET /lumetta/7/video/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (c.range)
+            request += std::string("Range: ") + c.range + "\r\n";
+        auto started = Clock::now();
+        ASSERT_TRUE(s.send(request + "\r\n"));
+        std::string text;
+        size_t headEnd = std::string::npos;
+        std::vector<Clock::time_point> pieces;   // when each burst of body bytes began
+        Clock::time_point last{};
+        while (headEnd == std::string::npos || text.size() < headEnd + 4 + c.bytes) {
+            auto got = s.receive(5000);
+            ASSERT_TRUE(got && !got->empty()) << "the answer stopped after " << text.size() << " bytes";
+            auto now = Clock::now();
+            text += *got;
+            if (headEnd == std::string::npos) {
+                headEnd = text.find("\r\n\r\n");
+                if (headEnd == std::string::npos || text.size() == headEnd + 4)
+                    continue;
+            }
+            // Reads a few milliseconds apart are one piece split by the socket.
+            if (pieces.empty() || now - last > milliseconds(20))
+                pieces.push_back(now);
+            last = now;
         }
-        // Reads a few milliseconds apart are one piece split by the socket.
-        if (pieces.empty() || now - last > milliseconds(20))
-            pieces.push_back(now);
-        last = now;
+        ASSERT_GE(pieces.size(), 5u) << "sent in a few large pieces";
+        std::vector<int> gaps;
+        for (size_t i = 1; i < pieces.size(); ++i)
+            gaps.push_back(ms(pieces[i] - pieces[i - 1]));
+        std::sort(gaps.begin(), gaps.end());
+        EXPECT_LT(ms(pieces.front() - started), c.firstBelowMs) << "the first piece is due at once";
+        EXPECT_GE(gaps[gaps.size() / 2], c.medianGapMinMs) << "median gap";
+        EXPECT_LE(gaps[gaps.size() / 2], c.medianGapMaxMs) << "median gap";
+        EXPECT_LT(gaps.back(), c.largestGapBelowMs) << "largest gap";
+        EXPECT_GE(ms(last - started), c.totalAtLeastMs);
+        EXPECT_TRUE(text.substr(headEnd + 4) == video.substr(0, c.bytes));
     }
-    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
-    ASSERT_GE(pieces.size(), 10u) << "sent in a few large pieces";
-    std::vector<long long> gaps;
-    for (size_t i = 1; i < pieces.size(); ++i)
-        gaps.push_back(ms(pieces[i] - pieces[i - 1]));
-    std::sort(gaps.begin(), gaps.end());
-    EXPECT_LT(ms(pieces.front() - started), 90) << "the first piece is due at once";
-    EXPECT_GE(gaps[gaps.size() / 2], 60) << "median gap";
-    EXPECT_LE(gaps[gaps.size() / 2], 150) << "median gap";
-    EXPECT_LT(gaps.back(), 500) << "largest gap";
-    EXPECT_GE(ms(last - started), 1500);
-    EXPECT_EQ(text.substr(headEnd + 4), readFile(server.content / "episodes/7/video.mp4"));
 }
