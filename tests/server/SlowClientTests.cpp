@@ -1,7 +1,9 @@
 // Clients that are slow, idle, many or greedy, against a server started with a small budget. Each
 // wait below is a bound on a hang, not a speed target: a server that serves one connection per
 // thread, or never cuts a connection, runs into it.
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -97,9 +99,12 @@ TEST(SlowClients, ConnectionsPerAddressAreCapped)
 
     held.pop_back();
     bool answered = false;
-    // The server notices the close on its own loop; give it a few tries.
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt)
+    // The server frees the place once its loop has seen the close; give it up to five seconds.
+    for (int attempt = 0; attempt < 250 && !answered; ++attempt) {
         answered = answers200("127.0.0.3", server.port(), "/probe");
+        if (!answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_TRUE(answered) << "a freed place can be taken again";
 }
 
