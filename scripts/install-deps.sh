@@ -24,6 +24,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx openssl xvfb xauth
+  curl
 )
 
 packages=("${run_packages[@]}")

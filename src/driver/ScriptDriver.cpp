@@ -12,6 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/AppContext.h"
+#include "shell/Buttons.h"
+
 namespace lumetta::driver {
 
 namespace {
@@ -150,6 +153,14 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
     if (command == "tap") {
         if (rest.empty()) return fail(out, "tap: expected a name");
         if (!b.tap(rest)) return fail(out, "tap: no visible object named \"" + rest + "\"");
+        session.report();
+        return true;
+    }
+    if (command == "press") {
+        // The dispatcher's ended tap on a bare object of that name, as a key or a screen's own
+        // rebuild hands it over: for a button whose screen is not at hand.
+        if (rest.empty()) return fail(out, "press: expected a name");
+        session.app().context().dispatcher->rebuild(rest);
         session.report();
         return true;
     }
