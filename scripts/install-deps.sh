@@ -23,8 +23,9 @@ run_packages=(
 # is stopped below. openssl makes the HTTPS test's private CA.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx openssl xvfb xauth
+  nginx xvfb xauth
   curl
+  clang libclang-rt-14-dev openssl
 )
 
 packages=("${run_packages[@]}")
