@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +45,21 @@ Timings timeRequests(int port, int count)
     return t;
 }
 
+// Connections the server really holds: connected, and not closed by it since.
+long stillOpen(const std::vector<int>& fds)
+{
+    long open = 0;
+    for (int fd : fds) {
+        if (fd < 0)
+            continue;
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+        open += !closed;
+    }
+    return open;
+}
+
 void closeAll(std::vector<int>& fds)
 {
     for (int fd : fds)
@@ -72,8 +88,8 @@ void runSlowClients(const std::string& binary, const std::filesystem::path& cont
         quiet.push_back(connectFrom(sourceFor(2, i, kPerAddress), server.port()));
     for (int i = 0; i < 50; ++i)
         trickling.push_back(connectFrom(sourceFor(20, i, kPerAddress), server.port()));
-    const long opened = std::count_if(quiet.begin(), quiet.end(), [](int fd) { return fd >= 0; })
-        + std::count_if(trickling.begin(), trickling.end(), [](int fd) { return fd >= 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long opened = stillOpen(quiet) + stillOpen(trickling);
     // One header byte a second on each trickling connection, a header that never ends.
     std::atomic<bool> running{true};
     std::thread trickle([&] {
@@ -103,8 +119,8 @@ void runSlowClients(const std::string& binary, const std::filesystem::path& cont
     std::vector<int> many;
     for (int i = 0; i < 10000; ++i)
         many.push_back(connectFrom(sourceFor(40, i, kPerAddress), server.port()));
-    const long manyOpened = std::count_if(many.begin(), many.end(), [](int fd) { return fd >= 0; });
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long manyOpened = stillOpen(many);
     Answer stillThere;
     bool answered = fetch(server.port(), "/probe", "", stillThere) && stillThere.status == 200;
     const long manyKiB = server.residentKiB();
