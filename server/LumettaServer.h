@@ -31,7 +31,6 @@ class Database;
 class DeviceTable;
 class Pacer;
 class RequestDeadlines;
-struct RequestState;
 
 // What a POST body may hold, enforced while it is read whatever its transfer encoding.
 constexpr size_t kMaxRequestBody = 64 * 1024;
