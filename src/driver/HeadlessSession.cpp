@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/HttpOptions.h"
 #include "platform/net/CurlHttp.h"
 
 namespace lumetta::driver {
@@ -31,7 +32,8 @@ HeadlessSession::HeadlessSession(const Options& options, Settings settings, std:
     h.echoConsole = true;
     m_backend = std::make_unique<platform::headless::HeadlessBackend>(h);
     m_net.setRuntime(&m_backend->runtime());
-    m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime());
+    m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime(),
+                                                       httpOptions(settings, &m_backend->platform().console));
     m_net.setInner(m_curl.get());
     if (!settings.facebookGraphBase.empty())
         m_graph = std::make_unique<platform::net::GraphFacebook>(m_net, settings.facebookGraphBase);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/net/CurlHttp.h"
 #include "platform/sdl/WindowFit.h"
 
 namespace platform::sdl {
@@ -31,6 +32,7 @@ struct SdlBackendOptions {
     std::string facebookGraphBase;
     // Where desktop push messages are fetched from (the networks' stand-in); empty: none arrive.
     std::string pushRelay;
+    net::CurlHttpOptions http;        // bounds and trust of the HTTP client
 };
 
 class SdlBackend {
