@@ -32,6 +32,7 @@
 #include "app/Dispatcher.h"
 #include "shell/LocalFs.h"
 #include "shell/SoundPlayer.h"
+#include "shell/StaleTemporaries.h"
 #include "shell/Texts.h"
 
 namespace lumetta {
@@ -174,6 +175,7 @@ void App::runStartSequence() {
     showSplash();
     loadSounds();
     makeIdleFigures();
+    removeStaleTemporaries(m_ctx->platform.files.directory(platform::BaseDir::Documents), m_ctx->platform.console);
     openLibrary();
     checkRating();
     // Outside timerStash: the change from the splash to the home screen must not cancel it.

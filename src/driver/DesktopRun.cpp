@@ -2,6 +2,7 @@
 // frame has run, as a phone starts an app after showing its window.
 #include "driver/DesktopRun.h"
 
+#include "driver/HttpOptions.h"
 #include "platform/sdl/SdlBackend.h"
 #include "app/App.h"
 
@@ -15,6 +16,7 @@ std::optional<int> runDesktop(const Options& options, const Settings& settings) 
     o.documentsDir = options.dataDir;
     o.resourcesDir = options.resourcesDir;
     o.isSimulator = !options.device;
+    o.http = httpOptions(settings, nullptr); // the backend adds its console
     auto backend = platform::sdl::SdlBackend::create(o);
     if (!backend) return std::nullopt;
 

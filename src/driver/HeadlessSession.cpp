@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/HttpOptions.h"
 #include "platform/net/CurlHttp.h"
 
 namespace lumetta::driver {
@@ -31,7 +32,8 @@ HeadlessSession::HeadlessSession(const Options& options, Settings settings, std:
     h.echoConsole = true;
     m_backend = std::make_unique<platform::headless::HeadlessBackend>(h);
     m_net.setRuntime(&m_backend->runtime());
-    m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime());
+    m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime(),
+                                                       httpOptions(settings, &m_backend->platform().console));
     m_net.setInner(m_curl.get());
     m_app = std::make_unique<App>(m_backend->platform(), std::move(settings),
                                   platform::Size{double(options.screenLong), double(options.screenShort)},

@@ -2,7 +2,9 @@
 // A field of the wrong type keeps its default, so a half-edited file still starts the app.
 #include "shell/Settings.h"
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,20 @@ namespace {
 void readString(const nlohmann::json& j, const char* key, std::string& field) {
     auto it = j.find(key);
     if (it != j.end() && it->is_string()) field = it->get<std::string>();
+}
+
+// Bounds must be positive counts; anything else keeps the default.
+template <typename T>
+void readPositive(const nlohmann::json& j, const char* key, T& field) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return;
+    const std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        if (value > 0 && value <= largest) field = static_cast<T>(value);
+    } else if (const auto value = it->get<std::int64_t>(); value > 0 && static_cast<std::uint64_t>(value) <= largest) {
+        field = static_cast<T>(value);
+    }
 }
 
 } // namespace
@@ -39,6 +55,13 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readString(j, "packageId", s.packageId);
     readString(j, "storeLink", s.storeLink);
     readString(j, "supportMail", s.supportMail);
+    readString(j, "ca_file", s.caFile);
+    readPositive(j, "httpConnectTimeoutMs", s.httpConnectTimeoutMs);
+    readPositive(j, "httpLowSpeedBytesPerSecond", s.httpLowSpeedBytesPerSecond);
+    readPositive(j, "httpLowSpeedSeconds", s.httpLowSpeedSeconds);
+    readPositive(j, "httpRequestTimeoutMs", s.httpRequestTimeoutMs);
+    readPositive(j, "httpMaxRequestBytes", s.httpMaxRequestBytes);
+    readPositive(j, "httpMaxDownloadBytes", s.httpMaxDownloadBytes);
     return s;
 }
 

@@ -21,6 +21,15 @@ struct Settings {
     std::string storeLink;                                // app-details page with id=packageId
     std::string supportMail;
 
+    // The HTTP client's bounds and trust; each cut-off transfer ends as a network error.
+    std::string caFile;                    // "ca_file": a PEM bundle to trust; empty: the system's store
+    long httpConnectTimeoutMs = 15000;
+    long httpLowSpeedBytesPerSecond = 2048; // under this rate for httpLowSpeedSeconds: given up
+    long httpLowSpeedSeconds = 30;
+    long httpRequestTimeoutMs = 120000;
+    long long httpMaxRequestBytes = 4LL << 20;  // largest answer of a request, held in memory
+    long long httpMaxDownloadBytes = 4LL << 30; // largest download without a size of its own
+
     std::string download_link() const { return serverBase + "/lumetta/"; }
 
     // Reads a JSON object of the fields above (same names); missing fields keep their defaults.

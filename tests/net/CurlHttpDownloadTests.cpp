@@ -61,6 +61,10 @@ protected:
             res.status = 404;
             res.set_content("<h1>Not Found</h1>", "text/html");
         });
+        server.http.Get("/video/500", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("<h1>Internal Server Error</h1>", "text/html");
+        });
         // A trickle, so a cancel lands while the film is still arriving.
         server.http.Get("/video/slow", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(body.size(), "video/mp4", [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -144,13 +148,36 @@ TEST_F(CurlHttpDownload, WritesTheFileAndReportsBeganThenThrottledProgressToTheE
     }
 }
 
-TEST_F(CurlHttpDownload, AnErrorStatusStillWritesItsBodyAndReportsTheStatus) {
+TEST_F(CurlHttpDownload, AnErrorStatusReportsTheStatusAndNeverReplacesTheTarget) {
+    struct Case {
+        const char* path;
+        int status;
+    };
+    for (const Case& c : {Case{"/video/404", 404}, Case{"/video/500", 500}}) {
+        SCOPED_TRACE(c.path);
+        const fs::path target = dir / "1.jpg";
+        std::ofstream(target) << "the picture of yesterday";
+        const auto outcome = download(c.path, target);
+        ASSERT_TRUE(outcome.response);
+        EXPECT_FALSE(outcome.response->isNetworkError);
+        EXPECT_EQ(outcome.response->status, c.status);
+        EXPECT_EQ(outcome.response->fileBytes, 0);
+        EXPECT_TRUE(outcome.progress.empty()) << "an error page is no download that began";
+        EXPECT_EQ(readFile(target), "the picture of yesterday");
+        EXPECT_EQ(filesInDir(), std::vector<std::string>{"1.jpg"});
+    }
+}
+
+TEST_F(CurlHttpDownload, AFailedCommitLeavesNoTemporaryBehind) {
+    // The target's name is taken by a folder, so the final rename fails.
     const fs::path target = dir / "1.ru.mp4";
-    const auto outcome = download("/video/404", target);
+    fs::create_directories(target / "inside");
+    const auto outcome = download("/video/1", target);
     ASSERT_TRUE(outcome.response);
-    EXPECT_FALSE(outcome.response->isNetworkError);
-    EXPECT_EQ(outcome.response->status, 404);
-    EXPECT_EQ(readFile(target), "<h1>Not Found</h1>");
+    EXPECT_TRUE(outcome.response->isNetworkError);
+    EXPECT_FALSE(outcome.response->errorMessage.empty());
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"1.ru.mp4"});
 }
 
 TEST_F(CurlHttpDownload, ACutOffTransferLeavesTheEarlierFileUntouched) {

@@ -9,10 +9,12 @@
 // isNetworkError and curl's message; any answer, 404 included, comes back with its status.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/Console.h"
 #include "platform/Http.h"
 #include "platform/Runtime.h"
 
@@ -20,18 +22,32 @@ namespace platform::net {
 
 struct CurlHub;
 
+// The client's bounds. Every transfer that runs into one ends as a network error, and the
+// client says on the console which bound it was.
 struct CurlHttpOptions {
     long connectTimeoutMs = 15000;
-    // A transfer slower than this many bytes a second for lowSpeedSeconds is given up.
-    long lowSpeedBytesPerSecond = 1;
+    // A transfer that stays slower than this many bytes a second for lowSpeedSeconds is given
+    // up: a server that trickles or falls silent must not hold a download for hours.
+    long lowSpeedBytesPerSecond = 2048;
     long lowSpeedSeconds = 30;
     // Whole-request limit for requests; downloads of films have none beyond the low-speed rule.
     long requestTimeoutMs = 120000;
+    // Ceilings on the body when the request names none: a request's answer is held in memory,
+    // a download's goes to the disk (a film is a few hundred megabytes).
+    std::int64_t maxRequestBodyBytes = 4LL << 20;
+    std::int64_t maxDownloadBytes = 4LL << 30;
+    // A CA bundle (PEM) to trust instead of the system's store; empty: the system's store.
+    // Certificates are always verified.
+    std::string caFile;
     std::string userAgent = "Lumetta/1.0 (Linux)";
+    // Where the client says why a transfer was cut off; none: it says nothing.
+    Console* console = nullptr;
 };
 
 class CurlHttp : public Http {
 public:
+    using Options = CurlHttpOptions;
+
     explicit CurlHttp(Runtime& runtime, CurlHttpOptions options = {});
     ~CurlHttp() override; // stops the worker; queued results are then dropped
     CurlHttp(const CurlHttp&) = delete;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "platform/net/CurlHub.h"
+#include "platform/net/HeaderValues.h"
 
 namespace platform::net {
 
@@ -16,38 +16,15 @@ std::string trim(std::string_view text) {
     return std::string(text);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-const std::string* findHeader(const HttpHeaders& headers, std::string_view name) {
-    for (const auto& [key, value] : headers)
-        if (equalsIgnoringCase(key, name)) return &value;
-    return nullptr;
-}
-
-// "HTTP/1.1 404 Not Found" -> 404; 0 when the line is no status line.
-int parseStatusLine(std::string_view line) {
-    if (line.substr(0, 5) != "HTTP/") return 0;
-    const auto space = line.find(' ');
-    if (space == std::string_view::npos) return 0;
-    int status = 0;
-    const char* begin = line.data() + space + 1;
-    std::from_chars(begin, line.data() + line.size(), status);
-    return status;
-}
-
-std::int64_t parseLength(const std::string* value) {
-    if (!value) return -1;
-    std::int64_t length = -1;
-    const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), length);
-    return error == std::errc() && length >= 0 ? length : -1;
-}
-
 bool isBodylessMethod(const std::string& method) {
     return method == "GET" || method == "HEAD" || method == "DELETE";
+}
+
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+
+// The address as the console may show it: a query can carry keys and ids.
+std::string withoutQuery(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
 }
 
 } // namespace
@@ -74,8 +51,14 @@ void CurlTransfer::cancel() {
 }
 
 bool CurlTransfer::start(CURLM* multi, const CurlHttpOptions& options) {
-    if (isDownload() && !m_file.open(m_targetPath)) {
-        postDone({.isNetworkError = true, .errorMessage = m_file.error(), .url = m_request.url});
+    m_console = options.console;
+    m_limit = m_request.maxBodyBytes > 0 ? m_request.maxBodyBytes
+              : isDownload()             ? options.maxDownloadBytes
+                                         : options.maxRequestBodyBytes;
+    const bool opened = !isDownload() ? true : isResume() ? m_resumable.open(m_targetPath) : m_file.open(m_targetPath);
+    if (!opened) {
+        const std::string& why = isResume() ? m_resumable.error() : m_file.error();
+        postDone({.isNetworkError = true, .errorMessage = why, .url = m_request.url});
         return false;
     }
     m_easy = curl_easy_init();
@@ -89,6 +72,7 @@ bool CurlTransfer::start(CURLM* multi, const CurlHttpOptions& options) {
     curl_easy_setopt(e, CURLOPT_PRIVATE, this);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    // Neither the address nor a redirect may lead to a local file or another protocol.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -97,6 +81,7 @@ bool CurlTransfer::start(CURLM* multi, const CurlHttpOptions& options) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
     if (!isDownload()) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options.requestTimeoutMs);
+    if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
@@ -105,6 +90,9 @@ bool CurlTransfer::start(CURLM* multi, const CurlHttpOptions& options) {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onTransferInfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    // Only the header is sent: curl's own resume check would refuse a 200 that starts over.
+    const std::string range = std::to_string(m_resumable.size()) + "-";
+    if (isResume() && m_resumable.size() > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
 
     const std::string& method = m_request.method;
     if (method == "HEAD") {
@@ -152,11 +140,28 @@ void CurlTransfer::releaseEasy(CURLM* multi) {
 void CurlTransfer::abort(CURLM* multi) {
     releaseEasy(multi);
     m_file.discard();
+    m_resumable.close();
+}
+
+bool CurlTransfer::fail(std::string why, bool isBound) {
+    if (m_localError.empty()) {
+        m_localError = std::move(why);
+        m_boundHit = isBound;
+    }
+    return false;
 }
 
 void CurlTransfer::finish(CURLM* multi, CURLcode result) {
     long status = 0;
     if (m_easy) curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    if (result == CURLE_OK && m_sink == Sink::Keep && m_announced >= 0 && m_received != m_announced &&
+        m_request.method != "HEAD" && status != 204 && status != 304) {
+        // curl lets some short bodies pass as complete; a truncated picture must not.
+        fail("the answer ended after " + std::to_string(m_received) + " of " + std::to_string(m_announced) +
+                 " bytes",
+             false);
+        result = CURLE_PARTIAL_FILE;
+    }
     HttpResponse response;
     response.url = m_request.url;
     if (result == CURLE_OK) {
@@ -164,6 +169,8 @@ void CurlTransfer::finish(CURLM* multi, CURLcode result) {
         response.headers = std::move(m_responseHeaders);
     } else {
         response.isNetworkError = true;
+        // Connect timeout, the low-speed rule and the request's time limit all end here.
+        if (result == CURLE_OPERATION_TIMEDOUT && m_localError.empty()) m_boundHit = true;
         response.errorMessage = !m_localError.empty() ? m_localError
                                 : m_errorBuffer[0] ? std::string(m_errorBuffer)
                                                    : std::string(curl_easy_strerror(result));
@@ -171,88 +178,151 @@ void CurlTransfer::finish(CURLM* multi, CURLcode result) {
     releaseEasy(multi);
 
     if (isDownload()) {
-        if (response.isNetworkError) {
-            m_file.discard();
-        } else {
-            if (!m_began) headersEnded();
-            if (m_began) postProgress(DownloadProgress::Phase::Progress); // the closing report
-            if (!m_file.commit()) {
-                response = {.isNetworkError = true, .errorMessage = m_file.error(), .url = m_request.url};
-            }
-        }
-    } else {
+        response = downloadResult(std::move(response));
+    } else if (!response.isNetworkError) {
         response.body = std::move(m_body);
     }
     postDone(std::move(response));
 }
 
+HttpResponse CurlTransfer::downloadResult(HttpResponse response) {
+    const bool whole = !response.isNetworkError && isSuccess(response.status);
+    if (isResume()) {
+        // What arrived stays, whatever ended the transfer: the next attempt goes on from it.
+        if (!m_resumable.close() && !response.isNetworkError) {
+            response = {.isNetworkError = true, .errorMessage = m_resumable.error(), .url = m_request.url};
+        }
+        if (whole && m_began) postProgress(DownloadProgress::Phase::Progress); // the closing report
+    } else if (whole) {
+        if (m_began) postProgress(DownloadProgress::Phase::Progress);
+        if (!m_file.commit()) {
+            response = {.isNetworkError = true, .errorMessage = m_file.error(), .url = m_request.url};
+        }
+    } else {
+        m_file.discard();
+    }
+    response.bytesExpected = m_expected;
+    response.fileBytes = fileBytes();
+    if (!isResume() && response.isNetworkError) response.fileBytes = 0;
+    return response;
+}
+
+std::int64_t CurlTransfer::fileBytes() const {
+    if (isResume()) return m_resumable.bytes();
+    return m_sink == Sink::Keep ? m_received : 0;
+}
+
 void CurlTransfer::postDone(HttpResponse response) {
-    m_hub->post([self = shared_from_this(), response = std::move(response)] {
+    const bool sayWhy = m_boundHit && response.isNetworkError;
+    m_hub->post([self = shared_from_this(), response = std::move(response), sayWhy] {
         State expected = State::Active;
         if (!self->m_state.compare_exchange_strong(expected, State::Delivered)) return;
         // Counted out before onDone, so a callback that starts the next transfer sees the truth.
         --self->m_hub->inFlight;
+        if (sayWhy && self->m_console)
+            self->m_console->print("HTTP " + withoutQuery(response.url) + " cut off: " + response.errorMessage);
         if (self->m_onDone) self->m_onDone(response);
     });
 }
 
 void CurlTransfer::postProgress(DownloadProgress::Phase phase) {
     if (!m_onProgress) return;
-    m_reported = m_received;
-    const DownloadProgress progress{.phase = phase, .bytesExpected = m_expected, .bytesTransferred = m_received};
+    const std::int64_t transferred = m_base + m_received;
+    m_reported = transferred;
+    const DownloadProgress progress{.phase = phase, .bytesExpected = m_expected, .bytesTransferred = transferred};
     m_hub->post([self = shared_from_this(), progress] {
         if (self->m_state.load() == State::Active && self->m_onProgress) self->m_onProgress(progress);
     });
 }
 
-void CurlTransfer::headersEnded() {
+bool CurlTransfer::headersEnded() {
     // Interim answers (100 Continue) and redirects that curl follows are not the answer yet.
-    if (m_blockStatus >= 100 && m_blockStatus < 200) return;
-    if (m_blockStatus >= 300 && m_blockStatus < 400 && findHeader(m_responseHeaders, "Location")) return;
-    if (!isDownload() || m_began) return;
+    if (m_blockStatus >= 100 && m_blockStatus < 200) return true;
+    if (m_blockStatus >= 300 && m_blockStatus < 400 && !findHeaders(m_responseHeaders, "Location").empty()) return true;
+    if (m_sink != Sink::Undecided) return true; // trailers of a chunked body
+    const ContentLength length = parseContentLength(findHeaders(m_responseHeaders, "Content-Length"));
+    if (length.malformed) return fail("malformed Content-Length", false);
+    m_announced = length.value;
+    const auto overCeiling = [this](std::int64_t size) {
+        return fail("the answer of " + std::to_string(size) + " bytes is over the ceiling of " +
+                        std::to_string(m_limit) + " bytes",
+                    true);
+    };
+
+    if (!isDownload() || !isSuccess(m_blockStatus)) {
+        // A download's error page is not kept: the target stays as it was.
+        m_sink = isDownload() ? Sink::Drop : Sink::Keep;
+        if (m_announced > m_limit) return overCeiling(m_announced);
+        return true;
+    }
+    if (isResume() && m_blockStatus == 206) {
+        const auto ranges = findHeaders(m_responseHeaders, "Content-Range");
+        const auto range = ranges.size() == 1 ? parseContentRange(ranges.front()) : std::nullopt;
+        if (!range || range->first != m_resumable.size() ||
+            (m_announced >= 0 && m_announced != range->last - range->first + 1))
+            return fail("the Content-Range does not continue the file at byte " + std::to_string(m_resumable.size()),
+                        false);
+        m_base = range->first;
+        m_expected = range->total >= 0 ? range->total : m_announced >= 0 ? m_base + m_announced : -1;
+    } else if (m_blockStatus == 206) {
+        return fail("a part (206) answered a request for the whole file", false);
+    } else {
+        m_base = 0;
+        m_expected = m_announced;
+    }
+    if (m_expected > m_limit) return overCeiling(m_expected);
+    if (isResume() && !m_resumable.startAt(m_base)) return fail(m_resumable.error(), false);
+    m_sink = Sink::Keep;
     m_began = true;
-    m_expected = parseLength(findHeader(m_responseHeaders, "Content-Length"));
     curl_off_t elapsedUs = 0;
     if (m_easy) curl_easy_getinfo(m_easy, CURLINFO_TOTAL_TIME_T, &elapsedUs);
     m_throttle.restart(elapsedUs);
     postProgress(DownloadProgress::Phase::Began);
+    return true;
 }
 
 std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* opaque) {
     auto* self = static_cast<CurlTransfer*>(opaque);
     const std::string_view line(data, size * count);
+    if (self->isCancelled()) return 0;
     if (const int status = parseStatusLine(line)) {
         // Each answer along a redirect chain starts afresh: only the last one's headers count.
         self->m_blockStatus = status;
         self->m_responseHeaders.clear();
     } else if (trim(line).empty()) {
-        self->headersEnded();
+        if (!self->headersEnded()) return 0; // curl ends the transfer
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         self->m_responseHeaders.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
     }
     return size * count;
 }
 
+bool CurlTransfer::keepBody(const char* data, std::size_t bytes) {
+    if (m_sink == Sink::Undecided && !headersEnded()) return false;
+    if (m_base + m_received + static_cast<std::int64_t>(bytes) > m_limit)
+        return fail("the answer is longer than the ceiling of " + std::to_string(m_limit) + " bytes", true);
+    if (m_sink == Sink::Keep) {
+        if (!isDownload()) {
+            m_body.append(data, bytes);
+        } else if (isResume() ? !m_resumable.write(data, bytes) : !m_file.write(data, bytes)) {
+            return fail(isResume() ? m_resumable.error() : m_file.error(), false);
+        }
+    }
+    m_received += static_cast<std::int64_t>(bytes);
+    return true;
+}
+
 std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count, void* opaque) {
     auto* self = static_cast<CurlTransfer*>(opaque);
     const std::size_t bytes = size * count;
     if (self->isCancelled()) return CURL_WRITEFUNC_ERROR;
-    if (self->isDownload()) {
-        if (!self->m_file.write(data, bytes)) {
-            self->m_localError = self->m_file.error();
-            return CURL_WRITEFUNC_ERROR;
-        }
-    } else {
-        self->m_body.append(data, bytes);
-    }
-    self->m_received += static_cast<std::int64_t>(bytes);
-    return bytes;
+    return self->keepBody(data, bytes) ? bytes : CURL_WRITEFUNC_ERROR;
 }
 
 int CurlTransfer::onTransferInfo(void* opaque, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* self = static_cast<CurlTransfer*>(opaque);
     if (self->isCancelled()) return 1; // curl aborts the transfer
-    if (self->isDownload() && self->m_began && self->m_received != self->m_reported) {
+    if (self->isDownload() && self->m_began && self->m_base + self->m_received != self->m_reported) {
         curl_off_t elapsedUs = 0;
         curl_easy_getinfo(self->m_easy, CURLINFO_TOTAL_TIME_T, &elapsedUs);
         if (self->m_throttle.shouldReport(elapsedUs)) self->postProgress(DownloadProgress::Phase::Progress);

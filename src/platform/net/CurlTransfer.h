@@ -17,6 +17,7 @@
 #include "platform/Http.h"
 #include "platform/net/CurlHttp.h"
 #include "platform/net/PartialFile.h"
+#include "platform/net/ResumableFile.h"
 #include "platform/net/ProgressThrottle.h"
 
 namespace platform::net {
@@ -45,12 +46,21 @@ public:
 
 private:
     enum class State { Active, Cancelled, Delivered };
+    // What the body of the answer under way is for.
+    enum class Sink { Undecided, Keep, Drop };
 
     bool isDownload() const { return !m_targetPath.empty(); }
+    bool isResume() const { return isDownload() && m_request.downloadMode == DownloadMode::Resume; }
     void releaseEasy(CURLM* multi);
     void postDone(HttpResponse response);
     void postProgress(DownloadProgress::Phase phase);
-    void headersEnded();
+    // The headers of the final answer are in: checks its length and range against the bounds
+    // and decides where the body goes. False ends the transfer (m_localError says why).
+    bool headersEnded();
+    bool fail(std::string why, bool isBound);
+    bool keepBody(const char* data, std::size_t bytes);
+    HttpResponse downloadResult(HttpResponse response);
+    std::int64_t fileBytes() const;
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -70,11 +80,18 @@ private:
     std::string m_body;
     HttpHeaders m_responseHeaders;
     int m_blockStatus = 0; // status line of the header block being read
-    PartialFile m_file;
-    std::string m_localError; // a failure on our side (the file), not the network's
+    PartialFile m_file;      // Replace
+    ResumableFile m_resumable; // Resume
+    Console* m_console = nullptr;
+    std::int64_t m_limit = 0;  // most bytes the body (for Resume: the whole file) may hold
+    std::string m_localError;  // a failure on our side or a bad answer, not the network's
+    bool m_boundHit = false;   // m_localError is a bound the console is told about
+    Sink m_sink = Sink::Undecided;
     bool m_began = false;
-    std::int64_t m_expected = -1;
-    std::int64_t m_received = 0;
+    std::int64_t m_base = 0;       // bytes of the file before this answer's body (Resume, 206)
+    std::int64_t m_announced = -1; // Content-Length of the final answer
+    std::int64_t m_expected = -1;  // size of the whole file as announced
+    std::int64_t m_received = 0;   // body bytes of the final answer
     std::int64_t m_reported = -1;
     ProgressThrottle m_throttle;
 };

@@ -43,9 +43,11 @@ bool PartialFile::write(const char* data, std::size_t size) {
 
 bool PartialFile::commit() {
     if (!m_file) return false;
-    const bool flushed = std::fclose(m_file) == 0;
+    // Synced before the rename: a power cut must not leave the target's name on an empty file.
+    const bool flushed = std::fflush(m_file) == 0 && ::fsync(fileno(m_file)) == 0;
+    const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
-    if (!flushed) {
+    if (!flushed || !closed) {
         m_error = "cannot finish " + m_tempPath + ": " + std::strerror(errno);
     } else if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
         m_error = "cannot move " + m_tempPath + " to " + m_target + ": " + std::strerror(errno);

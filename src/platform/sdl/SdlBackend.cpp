@@ -57,6 +57,11 @@ bool exitAfterFirstFrame() {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
+net::CurlHttpOptions withConsole(net::CurlHttpOptions options, Console& console) {
+    options.console = &console;
+    return options;
+}
+
 } // namespace
 
 struct SdlBackend::Impl {
@@ -64,7 +69,7 @@ struct SdlBackend::Impl {
         : options(options), sdl(std::move(sdlWindow)), runtime(options.contentSize),
           files({.documents = options.documentsDir, .temporary = options.temporaryDir, .resources = options.resourcesDir}),
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
-          video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
+          video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime, withConsole(options.http, console)),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
           facebook(console), ads(console), push(console), ratePopup(console), mail(console),
           platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console},

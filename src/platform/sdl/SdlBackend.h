@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/net/CurlHttp.h"
 #include "platform/sdl/WindowFit.h"
 
 namespace platform::sdl {
@@ -27,6 +28,7 @@ struct SdlBackendOptions {
     std::string title = "Lumetta";
     std::string model = "Desktop";
     std::string appVersion = "1";
+    net::CurlHttpOptions http;        // bounds and trust of the HTTP client
 };
 
 class SdlBackend {

@@ -1,0 +1,154 @@
+// The client against servers that misbehave: every case ends within the client's bounds, as a
+// network error or an honest status, and a download never replaces its target with a bad body.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "NetTestSupport.h"
+#include "ScriptedServer.h"
+#include "platform/Console.h"
+#include "platform/net/CurlHttp.h"
+
+using namespace nettest;
+
+namespace {
+
+using Script = std::function<void(const ScriptedServer::Request&, ScriptedServer::Connection&)>;
+
+std::string kilobytes(int n) { return std::string(static_cast<std::size_t>(n) * 1024, 'k'); }
+
+Script sends(std::string text) {
+    return [text](const auto&, auto& c) { c.send(text); };
+}
+
+// Small bounds, so the timing cases end in about a second.
+platform::net::CurlHttpOptions smallBounds(platform::Console& console) {
+    return {.connectTimeoutMs = 2000,
+            .lowSpeedBytesPerSecond = 1000,
+            .lowSpeedSeconds = 1,
+            .requestTimeoutMs = 5000,
+            .maxRequestBodyBytes = 64 * 1024,
+            .maxDownloadBytes = 64 * 1024,
+            .console = &console};
+}
+
+struct Case {
+    const char* name;
+    Script script;
+    bool networkError;
+    int status;            // when no network error
+    const char* body;      // what a request returns; nullptr: not checked
+    bool saysWhy = false;  // a console line names the bound
+};
+
+std::vector<Case> cases() {
+    const std::string endlessHead = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\n";
+    return {
+        {"cut mid-body", sends("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'x')), true, 0,
+         nullptr},
+        {"reset mid-body",
+         [](const auto&, auto& c) {
+             c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'x'));
+             c.pause(50);
+             c.reset();
+         },
+         true, 0, nullptr},
+        {"reset before any answer", [](const auto&, auto& c) { c.reset(); }, true, 0, nullptr},
+        {"longer Content-Length than the body",
+         sends("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(1000, 'x')), true, 0, nullptr},
+        {"shorter Content-Length than the body: the announced bytes",
+         sends("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + std::string(1000, 'x')), false, 200, "xxxxxxxxxx"},
+        {"malformed Content-Length", sends("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n0123456789ab"), true, 0,
+         nullptr},
+        {"negative Content-Length", sends("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabcde"), true, 0, nullptr},
+        {"two Content-Lengths that differ",
+         sends("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nabcdef"), true, 0, nullptr},
+        {"redirect loop",
+         [](const ScriptedServer::Request& r, auto& c) {
+             c.send("HTTP/1.1 302 Found\r\nLocation: " + r.path + "\r\nContent-Length: 0\r\n\r\n");
+         },
+         true, 0, nullptr},
+        {"redirect to a local file",
+         sends("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"), true, 0, nullptr},
+        {"never-ending body",
+         [endlessHead](const auto&, auto& c) {
+             if (!c.send(endlessHead)) return;
+             while (c.send(kilobytes(16))) {}
+         },
+         true, 0, nullptr, true},
+        {"announced length over the ceiling",
+         [](const auto&, auto& c) {
+             c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+             while (c.send(kilobytes(16))) {}
+         },
+         true, 0, nullptr, true},
+        {"trickle",
+         [](const auto&, auto& c) {
+             if (!c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")) return;
+             while (c.send("x") && c.pause(100)) {}
+         },
+         true, 0, nullptr, true},
+        {"silence", [](const auto&, auto& c) { c.silence(); }, true, 0, nullptr, true},
+        {"404 with a body", sends("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"), false, 404,
+         "not found"},
+        {"500 with a body", sends("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops"), false, 500, "oops"},
+    };
+}
+
+bool saidWhy(const platform::Console& console) {
+    for (const auto& line : console.lines())
+        if (line.find("cut off") != std::string::npos) return true;
+    return false;
+}
+
+class CurlHttpFaultyServer : public ::testing::Test {
+protected:
+    CurlHttpFaultyServer() {
+        console.setEcho(false);
+        console.setKeepLines(true);
+    }
+    platform::Console console;
+    platform::Runtime runtime{{1280, 800}};
+    platform::net::CurlHttp http{runtime, smallBounds(console)};
+};
+
+TEST_F(CurlHttpFaultyServer, RequestsEndAsANetworkErrorOrAnHonestStatus) {
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        const std::size_t linesBefore = console.lines().size();
+        const auto response = runRequest(http, runtime, {.url = server.url("/lumetta/")}, 2000);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->isNetworkError, c.networkError) << response->errorMessage;
+        if (c.networkError) {
+            EXPECT_EQ(response->status, 0);
+            EXPECT_FALSE(response->errorMessage.empty());
+            EXPECT_TRUE(response->body.empty());
+        } else {
+            EXPECT_EQ(response->status, c.status);
+        }
+        if (c.body) {
+            EXPECT_EQ(response->body, c.body);
+        }
+        EXPECT_EQ(console.lines().size() > linesBefore && saidWhy(console), c.saysWhy);
+        EXPECT_EQ(http.inFlight(), 0);
+    }
+}
+
+TEST_F(CurlHttpFaultyServer, DownloadsNeverReplaceTheTargetWithABadBody) {
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        ScratchDir dir;
+        const auto target = dir.path / "5.jpg";
+        writeFile(target, "the picture of yesterday");
+        const auto outcome = runDownload(http, runtime, {.url = server.url("/pic/5.jpg")}, target, 2000);
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->isNetworkError, c.networkError) << outcome.response->errorMessage;
+        const bool promoted = !c.networkError && c.status == 200;
+        EXPECT_EQ(readFile(target), promoted ? std::string(c.body) : "the picture of yesterday");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"5.jpg"}) << "no temporary left beside the target";
+    }
+}
+
+} // namespace
