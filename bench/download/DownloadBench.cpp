@@ -3,7 +3,10 @@
 // events, the ".part" written and renamed) against `curl -o` of the same address, alternating,
 // in the same run. Reports the medians, their ratio (curl time / app time: 1 means as fast as
 // curl) and the CPU time of the app's event thread while it downloads, next to the same thread
-// idling for as long. Everything it writes stays under the build tree (build/bench-download).
+// idling for as long. The client syncs a finished video to the disk before the queue promotes
+// it (so a record marked downloaded never points at bytes still in the page cache); curl -o does
+// not, so a second figure times `curl -o` followed by `sync FILE` as the like-for-like pair.
+// Everything it writes stays under the build tree (build/bench-download).
 //
 //   bench_download [--size-mb 500] [--runs 5]
 #include <pthread.h>
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
     settings.serverBase = base;
     settings.probeLink = base + "/probe";
     int failures = 0;
-    std::vector<double> appTimes, curlTimes, cpuShares;
+    std::vector<double> appTimes, curlTimes, curlSyncTimes, cpuShares;
     double idleShare = 0;
     {
         lumetta::testing::AppHarness app(
@@ -169,8 +172,14 @@ int main(int argc, char** argv) {
                 continue;
             }
             curlTimes.push_back(curlTook);
-            std::printf("run %d: app %.3f s (event thread %.1f%% of a core), curl %.3f s\n", run + 1, took,
-                        100 * cpuTook / took, curlTook);
+
+            fs::remove(curlOut);
+            const auto syncStart = Clock::now();
+            const int syncStatus = std::system((command + " && sync '" + curlOut.string() + "'").c_str());
+            const double syncTook = seconds(Clock::now() - syncStart);
+            if (syncStatus == 0) curlSyncTimes.push_back(syncTook);
+            std::printf("run %d: app %.3f s (event thread %.1f%% of a core), curl %.3f s, curl+sync %.3f s\n",
+                        run + 1, took, 100 * cpuTook / took, curlTook, syncTook);
         }
         fs::remove(file);
     }
@@ -185,6 +194,11 @@ int main(int argc, char** argv) {
     std::printf("app:  median %.3f s, %.0f MB/s\n", app, mb / app);
     std::printf("curl: median %.3f s, %.0f MB/s\n", curl, mb / curl);
     std::printf("ratio of medians (curl time / app time): %.3f (goal >= 0.95)\n", curl / app);
+    if (!curlSyncTimes.empty()) {
+        const double curlSync = median(curlSyncTimes);
+        std::printf("curl -o then sync: median %.3f s; ratio (curl+sync time / app time): %.3f\n", curlSync,
+                    curlSync / app);
+    }
     std::printf("event thread CPU while downloading: median %.1f%% of a core (idle home screen: %.1f%%)\n",
                 100 * median(cpuShares), 100 * idleShare);
     return failures == 0 ? 0 : 1;
