@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+
+#include <unistd.h>
 
 #include "QueueServer.h"
 
@@ -26,12 +29,13 @@ protected:
         EXPECT_TRUE(serverSlot->running());
         return *serverSlot;
     }
-    void startApp(const QueueServer& server, Profile profile = {1280, 800}) {
+    void startApp(const QueueServer& server, Profile profile = {1280, 800}, std::string documentsDir = {}) {
         lumetta::Settings settings;
         settings.serverBase = server.base();
         settings.probeLink = server.base() + "/probe"; // any answer counts, a 404 too
         app = std::make_unique<AppHarness>(lumetta::testing::HarnessOptions{
-            .screenLong = profile.screenLong, .screenShort = profile.screenShort, .realHttp = true, .settings = settings});
+            .screenLong = profile.screenLong, .screenShort = profile.screenShort, .realHttp = true,
+            .documentsDir = std::move(documentsDir), .settings = settings});
         app->start();
         app->advance(1100);
         for (int i = 1; i <= 4; ++i) ids.push_back(seededId(*app, i));
@@ -176,6 +180,31 @@ TEST_F(QueueOnServer, CutDownloadResumesWithARangeAndEndsByteIdentical) {
     EXPECT_TRUE(read(file(0)) == whole);
     EXPECT_FALSE(fileExists(*app, file(0) + ".part"));
     EXPECT_TRUE(recordOf(*app, ids[0]).is_downloaded);
+}
+
+// A full disk needs a small file system, which a test cannot make without privileges: this case
+// runs when LUMETTA_SMALL_DISK_DIR names an empty directory on one of a few megabytes
+// (for example a tmpfs mounted with size=2m).
+TEST_F(QueueOnServer, AFullDiskEndsAsAFailedDownloadAndKeepsTheLibrary) {
+    const char* small = std::getenv("LUMETTA_SMALL_DISK_DIR");
+    if (!small || !*small) GTEST_SKIP() << "LUMETTA_SMALL_DISK_DIR is not set";
+    const std::string documents = std::string(small) + "/documents-" + std::to_string(::getpid());
+    std::filesystem::create_directories(documents);
+    QueueServer& server = startServer({.rate = 0, .videoBytes = 4'000'000});
+    startApp(server, {1280, 800}, documents);
+    pressDownload(*app, ids[0]);
+    pressDownload(*app, ids[1]);
+    ASSERT_TRUE(settle(*app, [&] { return idle(); }));
+    EXPECT_GE(alertsShown(*app, 3, 4), 1);
+    EXPECT_EQ(alertsShown(*app, 1, 2), 0);
+    for (int n : {0, 1}) {
+        EXPECT_FALSE(fileExists(*app, file(n)));
+        EXPECT_FALSE(fileExists(*app, file(n) + ".part"));
+        EXPECT_FALSE(recordOf(*app, ids[n]).is_downloaded);
+    }
+    EXPECT_EQ(nlohmann::json::parse(read("lumetta.settings"), nullptr, false).size(), 6u);
+    app.reset();
+    std::filesystem::remove_all(documents);
 }
 
 } // namespace
