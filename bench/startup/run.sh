@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Startup benchmark under a private Xvfb: process start to first presented frame, a bare SDL
 # window against lumetta, 11 runs each (or $RUNS), medians and their ratio.
-#   bench/startup/run.sh            # builds into $LUMETTA_BUILD_DIR (default build-bench) first
+#   bench/startup/run.sh            # builds into $LUMETTA_BUILD_DIR (default build/) first
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${LUMETTA_BUILD_DIR:-$root/build-bench}
+build=${LUMETTA_BUILD_DIR:-$root/build}
 runs=${RUNS:-11}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target bench_startup bare_sdl_window lumetta >/dev/null

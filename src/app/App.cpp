@@ -241,11 +241,11 @@ void App::startCatalogueUpdate() {
 }
 
 void App::initAdNetwork() {
-    // The ad network's Init (ctx.admob).
+    m_ctx->admob->Init();
 }
 
 void App::fetchCrossPromotion() {
-    // The cross-promotion banner's list from the server (ctx.reklama).
+    m_ctx->reklama->adsLoadFromNet();
 }
 
 } // namespace lumetta

@@ -91,11 +91,13 @@ void HeadlessSession::report() {
     const auto& inits = b.ads().inits();
     for (; m_adInits < inits.size(); ++m_adInits)
         m_out << "@ service ads.init "
-              << jsonText({{"provider", inits[m_adInits].provider}, {"unitId", inits[m_adInits].unitId}}) << "\n";
+              << jsonText({{"provider", inits[m_adInits].provider}, {"unitId", inits[m_adInits].unitId},
+                           {"childDirected", inits[m_adInits].audience == platform::AdAudience::ChildDirected}}) << "\n";
     const auto& shown = b.ads().shown();
     for (; m_adShown < shown.size(); ++m_adShown)
         m_out << "@ service ads.show "
-              << jsonText({{"adType", shown[m_adShown].adType}, {"x", shown[m_adShown].x}, {"y", shown[m_adShown].y}})
+              << jsonText({{"adType", shown[m_adShown].adType}, {"x", shown[m_adShown].x}, {"y", shown[m_adShown].y},
+                           {"childDirected", shown[m_adShown].audience == platform::AdAudience::ChildDirected}})
               << "\n";
     for (; m_adHides < std::size_t(b.ads().hides()); ++m_adHides) m_out << "@ service ads.hide\n";
     const auto& rates = b.ratePopup().shown();

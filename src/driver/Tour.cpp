@@ -8,6 +8,9 @@
 #include <ostream>
 #include <thread>
 
+#include "outreach/Reklama.h"
+#include "shell/AppContext.h"
+
 namespace lumetta::driver {
 
 namespace {
@@ -31,6 +34,7 @@ public:
         m_session.advance(1500); // the splash gives way to the home screen at 1000 ms
         waitForNetwork();
         shot("home");
+        showBanner();
 
         for (const char* screen : {"store", "cartoons"}) {
             if (!open(screen)) continue;
@@ -45,14 +49,36 @@ public:
     }
 
 private:
+    // The cross-promotion banner comes by chance every so often; the tour calls it in at once,
+    // pictures it slid in over the home screen, and sends it away again.
+    void showBanner() {
+        auto& reklama = *m_session.app().context().reklama;
+        reklama.adsShow();
+        if (!reklama.banner()) {
+            m_out << "@ tour: no cross-promotion banner to show\n";
+            return;
+        }
+        m_session.advance(Reklama::kSlideMs + 100);
+        shot("home-banner");
+        reklama.adsHide();
+        m_session.advance(Reklama::kSlideMs + 100);
+    }
+
     bool open(const std::string& name) {
         if (!m_session.backend().tap(name)) {
             m_out << "@ tour: no \"" << name << "\" to tap here\n";
             return false;
         }
         m_session.report();
+        if (m_session.app().context().isMain) {
+            // The phones' games sign has no action: the tap leaves the home screen where it is.
+            m_out << "@ tour: \"" << name << "\" leads nowhere here\n";
+            return false;
+        }
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        // A screen that draws only once its downloads are in (More games) needs a few more frames.
+        m_session.advance(kScreenSettleMs / 2);
         shot(name);
         return true;
     }
@@ -97,7 +123,7 @@ private:
     }
 
     void shot(const std::string& name) {
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
         if (m_session.backend().screenshot(path)) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "library/LibraryFile.h"
 #include "outreach/Reklama.h"
 #include "shell/AppContext.h"
 #include "shell/LocalFs.h"
@@ -79,10 +80,7 @@ void Library::seed() {
 void Library::save_settings() {
     if (!m_ctx.mediaStash) m_ctx.mediaStash.emplace();
     sort_media();
-    nlohmann::json table = nlohmann::json::array();
-    for (const auto& record : *m_ctx.mediaStash) table.push_back(record.toJson());
-
-    if (m_ctx.localfs->saveTable(table, kLibraryFile)) {
+    if (m_ctx.localfs->saveText(libraryFileText(*m_ctx.mediaStash), kLibraryFile)) {
         m_ctx.log("[Settings] сохранено");
         backUpOff();
     } else {

@@ -35,12 +35,22 @@ struct AdEvent {
     std::string response;
 };
 
+// Whom an ad request is for. Ad networks answer a request marked as directed at children only
+// with ads fit for them, and without profiling the user; an app for children marks every one.
+enum class AdAudience { General, ChildDirected };
+
+// The ad library: started once with a provider, a unit id and a listener of the network's
+// events; then asked to show an ad of a type ("banner", "interstitial") with its top-left corner
+// at a content point.
+//
+//   ads.init("admob", unitId, AdAudience::ChildDirected, [](const AdEvent& e) { ... });
+//   ads.show("banner", origin.x, 0, AdAudience::ChildDirected);
 class Ads {
 public:
     virtual ~Ads() = default;
-    virtual void init(const std::string& provider, const std::string& unitId,
+    virtual void init(const std::string& provider, const std::string& unitId, AdAudience audience,
                       std::function<void(const AdEvent&)> listener) = 0;
-    virtual void show(const std::string& adType, double x, double y) = 0;
+    virtual void show(const std::string& adType, double x, double y, AdAudience audience) = 0;
     virtual void hide() = 0;
 };
 

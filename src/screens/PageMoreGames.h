@@ -1,11 +1,25 @@
-// The More games screen. STAND-IN until the screens are written: builds an empty group and
-// sets only the navigation marker that the keys rely on.
+// The More games screen: the maker's other apps as a column of pictures in a scroll view, each
+// opening its app's link, around the laboratory decor with a swinging arm, flashing monitors
+// and the idle animation. The list lives in "moregames.settings" and only grows: each visit
+// fetches the server's list, takes the entries new to this device and meant for this kind of
+// screen, downloads their pictures, stores them, and only then draws the whole column.
+//
+//   ctx.rootGroup->insert(ctx.pageMoreGames->newScreen());   // the dispatcher's "moregames"
+//
+// The page machine and the fetch are per-frame callbacks of the visit: once the screen is left
+// they stop, and nothing more is drawn or downloaded for it.
 #pragma once
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/DisplayObject.h"
+#include "platform/FrameListeners.h"
 #include "platform/Group.h"
+#include "platform/ScrollView.h"
+#include "platform/Touch.h"
+#include "screens/MoreGamesFetch.h"
 
 namespace lumetta {
 
@@ -13,13 +27,47 @@ struct AppContext;
 
 class PageMoreGames {
 public:
-    explicit PageMoreGames(AppContext& ctx) : m_ctx(ctx) {}
+    static constexpr const char* kStoredFile = "moregames.settings";
+    static constexpr double kTickerMs = 500;
+    static constexpr double kColumnGap = 50;
+
+    explicit PageMoreGames(AppContext& ctx) : m_ctx(ctx), m_fetch(ctx) {}
+    ~PageMoreGames();
+    PageMoreGames(const PageMoreGames&) = delete;
+    PageMoreGames& operator=(const PageMoreGames&) = delete;
 
     // Builds the screen and returns its group; the caller inserts it into rootGroup.
     platform::GroupPtr newScreen();
 
+    // The stored list as this visit holds it (entries of `img` and `url`).
+    const nlohmann::json& storedList() const { return m_stored; }
+    const platform::ScrollViewPtr& scrollView() const { return m_scroll; }
+
 private:
+    enum class PageStep { Start, WaitForFetch, Done };
+
+    bool isTablet() const;
+    void buildDecor();
+    void tick(int n);
+    void pageStep();
+    void completePage();
+    void drawEntries();
+    bool onPictureTouch(const platform::TouchEvent& event, const std::string& link);
+    // True (after stopping the visit) when its screen has been taken down.
+    bool visitOver();
+    void endVisit();
+
     AppContext& m_ctx;
+    platform::GroupPtr m_screen;
+    platform::ScrollViewPtr m_scroll;
+    platform::GroupPtr m_content;
+    nlohmann::json m_stored = nlohmann::json::array();
+    MoreGamesFetch m_fetch;
+    platform::FrameListenerHandle m_pageFrame;
+    PageStep m_pageStep = PageStep::Start;
+    bool m_fetchEnded = false;
+    double m_nextY = kColumnGap;
+    double m_armAngle = 40; // the first swing goes to -40
 };
 
 } // namespace lumetta

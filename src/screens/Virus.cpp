@@ -96,7 +96,7 @@ void Virus::send(int figure, int slot, double stay) {
     const double hideAt = figure == 1 ? stay + 1150 : stay + 1100;
     keep(transitions.to(target, {.y = hiddenY(), .time = 1, .delay = hideAt}));
 
-    m_timers.push_back(m_ctx.platform.runtime.timers().start(stay + 1250, 1, [this, figure](int) {
+    keepActive(m_timers, m_ctx.platform.runtime.timers().start(stay + 1250, 1, [this, figure](int) {
         m_slots[figure - 1] = 0;
     }));
 }

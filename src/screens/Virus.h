@@ -16,6 +16,7 @@
 #include "platform/Group.h"
 #include "platform/Timers.h"
 #include "platform/Transitions.h"
+#include "shell/EndedHandles.h"
 #include "screens/RandomSource.h"
 #include "shell/Element.h"
 
@@ -43,7 +44,7 @@ public:
 private:
     void tick();
     void send(int figure, int slot, double stayMs);
-    void keep(platform::TransitionHandle handle) { m_transitions.push_back(std::move(handle)); }
+    void keep(platform::TransitionHandle handle) { keepActive(m_transitions, std::move(handle)); }
     double hiddenY() const;
 
     AppContext& m_ctx;

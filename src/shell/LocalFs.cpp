@@ -39,12 +39,17 @@ void syncDirectory(const std::string& dir) {
 } // namespace
 
 bool LocalFs::saveTable(const nlohmann::json& table, const std::string& name, platform::BaseDir dir) {
-    if (name.empty() || table.is_null() || table.is_discarded()) return false;
+    if (table.is_null() || table.is_discarded()) return false;
+    // A text that is not valid UTF-8 would make the dump throw; it is stored with U+FFFD instead.
+    return saveText(table.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), name, dir);
+}
+
+bool LocalFs::saveText(const std::string& text, const std::string& name, platform::BaseDir dir) {
+    if (name.empty()) return false;
 
     const std::string directory = m_files.directory(dir);
     const std::string target = directory + "/" + name;
     const std::string temporary = target + ".tmp";
-    const std::string text = table.dump();
 
     if (fails(SaveStep::Open)) return false;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -30,6 +30,9 @@ public:
     // file then stays as it was.
     bool saveTable(const nlohmann::json& table, const std::string& name,
                    platform::BaseDir dir = platform::BaseDir::Documents);
+    // The same for a table already written out as JSON text (the library writes its own).
+    bool saveText(const std::string& text, const std::string& name,
+                  platform::BaseDir dir = platform::BaseDir::Documents);
     // None for a missing, empty or damaged file. An empty JSON array is a table, not none.
     std::optional<nlohmann::json> loadTable(const std::string& name,
                                             platform::BaseDir dir = platform::BaseDir::Documents) const;

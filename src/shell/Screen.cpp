@@ -3,6 +3,7 @@
 #include "shell/Screen.h"
 
 #include "shell/AppContext.h"
+#include "shell/EndedHandles.h"
 #include "shell/TextWrap.h"
 
 
@@ -82,14 +83,14 @@ platform::GroupPtr Screen::autoWrappedText(const std::string& text, const std::s
 
 platform::TimerHandle Screen::delay(double ms, int count, std::function<void(int)> listener) {
     auto timer = m_ctx.platform.runtime.timers().start(ms, count, std::move(listener));
-    m_ctx.timerStash.push_back(timer);
+    keepActive(m_ctx.timerStash, timer);
     return timer;
 }
 
 platform::TransitionHandle Screen::transition(const platform::DisplayObjectPtr& target,
                                               platform::TransitionOptions options) {
     auto handle = m_ctx.platform.runtime.transitions().to(target, std::move(options));
-    m_ctx.transitionStash.push_back(handle);
+    keepActive(m_ctx.transitionStash, handle);
     return handle;
 }
 

@@ -54,6 +54,7 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readString(j, "admobFallbackUnit", s.admobFallbackUnit);
     readString(j, "packageId", s.packageId);
     readString(j, "storeLink", s.storeLink);
+    readString(j, "crossPromotionLink", s.crossPromotionLink);
     readString(j, "supportMail", s.supportMail);
     readString(j, "ca_file", s.caFile);
     readPositive(j, "httpConnectTimeoutMs", s.httpConnectTimeoutMs);

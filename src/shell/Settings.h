@@ -19,6 +19,8 @@ struct Settings {
     std::string admobFallbackUnit;                        // 15 lowercase hex digits
     std::string packageId = "com.quillaby.lumetta";
     std::string storeLink;                                // app-details page with id=packageId
+    // The store page of the app that the built-in cross-promotion ad offers.
+    std::string crossPromotionLink = "https://play.google.com/store/apps/details?id=com.quillaby.grombuli";
     std::string supportMail;
 
     // The HTTP client's bounds and trust; each cut-off transfer ends as a network error.

@@ -211,5 +211,18 @@ TEST_P(HomeOnPhones, TheFigureSwaysBetweenItsPlaceAndALeanOfFortyDegrees) {
     EXPECT_LT(changes, 27) << "only about every other sway changes the lean";
 }
 
+TEST(HomeScreenTablet, EndedTimersAndTransitionsLeaveTheirListsSoMemoryStaysFlat) {
+    HomeScreen s(kTablet);
+    s.app.advance(60 * 1000.0);
+    const std::size_t afterAMinute = s.ctx().transitionStash.size() + s.ctx().timerStash.size();
+    s.app.advance(18 * 60 * 1000.0); // just before the 20-minute reset would clear them anyway
+    const std::size_t later = s.ctx().transitionStash.size() + s.ctx().timerStash.size();
+    // What is kept is what still runs: the lamps, puffs and walker of the moment, not 19 minutes of them.
+    EXPECT_LT(later, afterAMinute + 40) << "after a minute " << afterAMinute << ", after 19 minutes " << later;
+    std::size_t ended = 0;
+    for (const auto& t : s.ctx().transitionStash) ended += !t->isActive();
+    EXPECT_LT(ended, 40u);
+}
+
 } // namespace
 } // namespace lumetta::testing

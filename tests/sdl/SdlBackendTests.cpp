@@ -164,6 +164,34 @@ TEST_F(SdlBackendTest, ATextFieldTakesTypingAndBackspaceWithoutTheAppSeeingTheBa
     EXPECT_TRUE(keys.empty());
 }
 
+TEST_F(SdlBackendTest, ATestInterstitialTakesTheClickThatClosesItWhileATestBannerLetsClicksThrough) {
+    int touches = 0;
+    auto area = platform::Rect::make(1280, 800);
+    area->setAnchor(platform::Anchor::TopLeft);
+    area->setTouchListener([&](const platform::TouchEvent&) {
+        ++touches;
+        return true;
+    });
+    backend->runtime().stage().root().insert(area);
+    std::vector<std::string> heard;
+    auto& ads = backend->platform().ads;
+    backend->run([&] {
+        ads.init("admob", "0123456789abcde", platform::AdAudience::ChildDirected,
+                 [&](const platform::AdEvent& e) { heard.push_back(e.response); });
+        ads.show("interstitial", 0, 0, platform::AdAudience::ChildDirected);
+        pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+        pushMouse(SDL_MOUSEBUTTONUP, 100, 100);
+        backend->runtime().frames().add([&] {
+            if (frames != 10) return;
+            ads.show("banner", 0, 0, platform::AdAudience::ChildDirected);
+            pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+            pushMouse(SDL_MOUSEBUTTONUP, 100, 100);
+        });
+    });
+    EXPECT_EQ(touches, 2); // the second click only: began and ended
+    EXPECT_EQ(heard, (std::vector<std::string>{"desktop test interstitial loaded", "desktop test banner loaded"}));
+}
+
 TEST_F(SdlBackendTest, TheSystemReportsTheSimulatedScreenInPortraitTerms) {
     const auto& info = backend->platform().system.info();
     EXPECT_EQ(info.pixelWidth, 800);

@@ -1,5 +1,6 @@
-// An ad library that records its set-up and what is shown where; the test sends the network's
-// events (a loaded ad, a failure) to the listener given at init.
+// An ad library that records its set-up and what is shown where, with the audience each request
+// was marked for; the test sends the network's events (a loaded ad, a failure) to the listener
+// given at init.
 #pragma once
 
 #include <functional>
@@ -15,19 +16,21 @@ public:
     struct Init {
         std::string provider;
         std::string unitId;
+        AdAudience audience = AdAudience::General;
     };
     struct Shown {
         std::string adType;
         double x = 0, y = 0;
+        AdAudience audience = AdAudience::General;
     };
 
-    void init(const std::string& provider, const std::string& unitId,
+    void init(const std::string& provider, const std::string& unitId, AdAudience audience,
               std::function<void(const AdEvent&)> listener) override {
-        m_inits.push_back({provider, unitId});
+        m_inits.push_back({provider, unitId, audience});
         m_listener = std::move(listener);
     }
-    void show(const std::string& adType, double x, double y) override {
-        m_shown.push_back({adType, x, y});
+    void show(const std::string& adType, double x, double y, AdAudience audience) override {
+        m_shown.push_back({adType, x, y, audience});
         m_visible = true;
     }
     void hide() override {

@@ -155,7 +155,9 @@ bool HeadlessBackend::pressKey(const std::string& name) {
 
 const render::SoftwareScreen& HeadlessBackend::render() {
     if (!m_screen) m_screen = std::make_unique<render::SoftwareScreen>(m_graphics, m_options.screenWidth, m_options.screenHeight);
-    m_screen->draw(m_runtime.stage().root(), m_letterbox);
+    // The screen keeps the last picture, so only what changed since is painted again (the same
+    // pixels as a whole repaint).
+    m_screen->drawDamage(m_runtime.stage().root(), m_letterbox);
     return *m_screen;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include <SDL_image.h>
+#include "platform/render/FastPng.h"
 
 namespace platform::render {
 
@@ -28,8 +28,27 @@ void SoftwareScreen::draw(const Group& root, const Letterbox& letterbox) {
     m_tree->collect();
 }
 
+std::vector<SDL_Rect> SoftwareScreen::drawDamage(const Group& root, const Letterbox& letterbox) {
+    if (!m_tree) return {};
+    auto areas = m_tree->drawDamage(root, letterbox);
+    SDL_RenderFlush(m_renderer);
+    m_tree->collect();
+    return areas;
+}
+
 bool SoftwareScreen::savePng(const std::string& path) const {
-    return m_surface && IMG_SavePNG(m_surface, path.c_str()) == 0;
+    return m_surface && writeFastPng(m_surface, path);
+}
+
+std::vector<std::uint8_t> SoftwareScreen::pixels() const {
+    std::vector<std::uint8_t> out;
+    if (!m_surface) return out;
+    out.reserve(static_cast<std::size_t>(m_width) * m_height * 4);
+    for (int y = 0; y < m_height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(m_surface->pixels) + y * m_surface->pitch;
+        out.insert(out.end(), row, row + m_width * 4);
+    }
+    return out;
 }
 
 std::optional<Color> SoftwareScreen::pixel(int x, int y) const {

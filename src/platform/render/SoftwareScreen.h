@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+#include <cstdint>
 
 #include <SDL.h>
 
@@ -34,7 +36,12 @@ public:
 
     // Clears to black, draws the tree, and drops textures of objects that are gone.
     void draw(const Group& root, const Letterbox& letterbox);
+    // Repaints only what changed since the last draw (see TreeRenderer::drawDamage).
+    std::vector<SDL_Rect> drawDamage(const Group& root, const Letterbox& letterbox);
+    // Written with the fastest compression: screenshots are for looking and comparing.
     bool savePng(const std::string& path) const;
+    // The surface's bytes, row by row (RGBA), for exact comparisons.
+    std::vector<std::uint8_t> pixels() const;
     // The colour of one pixel of the last drawing; nullopt outside the surface.
     std::optional<Color> pixel(int x, int y) const;
     std::size_t cachedTextureCount() const { return m_tree ? m_tree->cachedTextureCount() : 0; }

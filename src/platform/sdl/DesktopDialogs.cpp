@@ -276,6 +276,11 @@ bool DesktopDialogs::keyDown(SDL_Keycode key, Uint16 modifiers) {
     return true;
 }
 
+bool DesktopDialogs::hasOverlay() const {
+    if (!m_alerts.empty()) return true;
+    return std::any_of(m_fields.begin(), m_fields.end(), [](const auto& field) { return !field->isRemoved(); });
+}
+
 void DesktopDialogs::draw(SDL_Renderer* renderer, const render::Letterbox& letterbox) {
     for (const auto& field : m_fields)
         if (!field->isRemoved()) drawField(renderer, *field, letterbox);

@@ -49,6 +49,8 @@ public:
     bool hasFocusedField() const;
     // Something the dialogs draw changed since the last draw.
     bool needsRedraw() const { return m_dirty; }
+    // Whether draw() paints anything over the tree (an open alert or a text field).
+    bool hasOverlay() const;
     void markDirty() { m_dirty = true; }
     void draw(SDL_Renderer* renderer, const render::Letterbox& letterbox);
 

@@ -47,17 +47,6 @@ void DesktopFacebook::request(const std::string& path, const std::string& method
 
 void DesktopFacebook::logout() { m_console.print("[desktop] Facebook logout"); }
 
-void DesktopAds::init(const std::string& provider, const std::string& unitId, std::function<void(const AdEvent&)>) {
-    m_console.print("[desktop] ads init " + provider + ", unit " + maskSecret(unitId) + " (no ads on the desktop)");
-}
-
-void DesktopAds::show(const std::string& adType, double x, double y) {
-    m_console.print("[desktop] ads show " + adType + " at " + std::to_string(static_cast<int>(x)) + "," +
-                    std::to_string(static_cast<int>(y)));
-}
-
-void DesktopAds::hide() { m_console.print("[desktop] ads hide"); }
-
 void DesktopPush::setListener(std::function<void(const Notification&)>) {
     m_console.print("[desktop] push listener set (no push messages on the desktop)");
 }

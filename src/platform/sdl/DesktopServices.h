@@ -1,4 +1,5 @@
-// Stand-ins for the phone-only services (Facebook, the ad library, push, the rate popup): the
+// Stand-ins for the phone-only services (Facebook, push, the rate popup; the ad library draws
+// test ads, DesktopAds.h): the
 // desktop has none of them, so each prints what it was asked as a "[desktop] ..." console line
 // and answers nothing. Keys and tokens are masked. The mail composer hands a mailto: address to
 // the desktop's mail client.
@@ -17,17 +18,6 @@ public:
     void request(const std::string& path, const std::string& method,
                  const std::map<std::string, std::string>& params) override;
     void logout() override;
-
-private:
-    Console& m_console;
-};
-
-class DesktopAds : public Ads {
-public:
-    explicit DesktopAds(Console& console) : m_console(console) {}
-    void init(const std::string& provider, const std::string& unitId, std::function<void(const AdEvent&)> listener) override;
-    void show(const std::string& adType, double x, double y) override;
-    void hide() override;
 
 private:
     Console& m_console;

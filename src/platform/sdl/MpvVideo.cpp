@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include <mpv/client.h>
+#include "platform/sdl/MpvLibrary.h"
 
 namespace platform::sdl {
 
@@ -16,10 +16,11 @@ MpvVideo::~MpvVideo() {
 }
 
 void MpvVideo::finishWatcher() {
-    if (m_mpv) mpv_command_string(m_mpv, "quit");
+    const MpvLibrary* lib = m_mpv ? MpvLibrary::get(m_console) : nullptr;
+    if (lib) lib->command_string(m_mpv, "quit");
     if (m_watcher.joinable()) m_watcher.join();
-    if (m_mpv) {
-        mpv_terminate_destroy(m_mpv);
+    if (lib) {
+        lib->terminate_destroy(m_mpv);
         m_mpv = nullptr;
     }
     m_playing = false;
@@ -39,9 +40,14 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         });
     };
 
+    const MpvLibrary* lib = MpvLibrary::get(m_console);
+    if (!lib) {
+        postEnd();
+        return;
+    }
     // mpv parses numbers with the C locale and refuses to start under another.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* mpv = mpv_create();
+    mpv_handle* mpv = lib->create();
     if (!mpv) {
         m_console.print("[desktop] the video player (mpv) could not be created; skipping " + fullPath);
         postEnd();
@@ -53,26 +59,26 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
         {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
     };
-    for (const auto& [name, value] : options) mpv_set_option_string(mpv, name, value);
-    if (mpv_initialize(mpv) < 0) {
+    for (const auto& [name, value] : options) lib->set_option_string(mpv, name, value);
+    if (lib->initialize(mpv) < 0) {
         m_console.print("[desktop] the video player (mpv) could not start; skipping " + fullPath);
-        mpv_terminate_destroy(mpv);
+        lib->terminate_destroy(mpv);
         postEnd();
         return;
     }
     const char* command[] = {"loadfile", fullPath.c_str(), nullptr};
-    if (mpv_command(mpv, command) < 0) {
+    if (lib->command(mpv, command) < 0) {
         m_console.print("[desktop] the video player (mpv) refused " + fullPath);
-        mpv_terminate_destroy(mpv);
+        lib->terminate_destroy(mpv);
         postEnd();
         return;
     }
     m_mpv = mpv;
     m_playing = true;
     m_console.print("[desktop] playing " + fullPath + " in mpv");
-    m_watcher = std::thread([this, mpv, postEnd] {
+    m_watcher = std::thread([this, lib, mpv, postEnd] {
         for (;;) {
-            mpv_event* event = mpv_wait_event(mpv, -1);
+            mpv_event* event = lib->wait_event(mpv, -1);
             if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN) break;
         }
         m_playing = false;

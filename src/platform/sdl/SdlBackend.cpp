@@ -10,11 +10,12 @@
 #include "platform/net/CurlHttp.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
-#include "platform/render/TreeRenderer.h"
+#include "platform/sdl/DesktopAds.h"
 #include "platform/sdl/DesktopDialogs.h"
 #include "platform/sdl/DesktopFiles.h"
 #include "platform/sdl/DesktopServices.h"
 #include "platform/sdl/DesktopSystem.h"
+#include "platform/sdl/FramePresenter.h"
 #include "platform/sdl/KeyMapping.h"
 #include "platform/sdl/MpvVideo.h"
 #include "platform/sdl/SdlAudio.h"
@@ -24,12 +25,10 @@ namespace platform::sdl {
 
 namespace {
 
-// Owns SDL itself and the window with its renderer; declared first in Impl so it goes last.
+// Owns SDL itself and the window; declared first in Impl so it goes last.
 struct SdlWindow {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
     ~SdlWindow() {
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
     }
@@ -71,20 +70,19 @@ struct SdlBackend::Impl {
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime, withConsole(options.http, console)),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
-          facebook(console), ads(console), push(console), ratePopup(console), mail(console),
-          platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console},
-          treeRenderer(graphics, sdl->renderer) {}
+          facebook(console), ads(runtime, console, graphics), push(console), ratePopup(console), mail(console),
+          platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console} {}
 
     render::Letterbox letterbox() const {
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(sdl->renderer, &w, &h);
+        presenter->outputSize(w, h);
         return render::Letterbox::fit(options.contentSize, std::max(1, w), std::max(1, h));
     }
     // Window coordinates to renderer pixels (they differ on high-density screens).
     SDL_Point toPixels(int x, int y) const {
         int ww = 1, wh = 1, pw = 1, ph = 1;
         SDL_GetWindowSize(sdl->window, &ww, &wh);
-        SDL_GetRendererOutputSize(sdl->renderer, &pw, &ph);
+        presenter->outputSize(pw, ph);
         return {ww > 0 ? x * pw / ww : x, wh > 0 ? y * ph / wh : y};
     }
     double elapsedMs() const { return static_cast<double>(SDL_GetTicks64() - startTicks); }
@@ -115,7 +113,7 @@ struct SdlBackend::Impl {
     DesktopRatePopup ratePopup;
     DesktopMail mail;
     Platform platform;
-    render::TreeRenderer treeRenderer;
+    std::unique_ptr<FramePresenter> presenter; // after graphics: its textures go first
 
     Uint64 startTicks = 0;
     bool exitRequested = false;
@@ -173,7 +171,10 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN: forceRender = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+            presenter->windowChanged();
+            forceRender = true;
+            break;
         default: break;
         }
         break;
@@ -181,6 +182,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         if (event.button.button != SDL_BUTTON_LEFT) break;
         const SDL_Point p = toPixels(event.button.x, event.button.y);
         if (dialogs.mouseDown(p.x, p.y, letterbox())) break;
+        if (ads.mouseDown(p.x, p.y)) break;
         mouseTouching = true;
         touch(TouchPhase::Began, event.button.x, event.button.y);
         break;
@@ -196,9 +198,15 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
             break;
         }
         const SDL_Point p = toPixels(event.button.x, event.button.y);
+        if (ads.mouseUp(p.x, p.y)) break;
         dialogs.mouseUp(p.x, p.y, letterbox());
         break;
     }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        presenter->windowChanged();
+        forceRender = true;
+        break;
     case SDL_TEXTINPUT: dialogs.textInput(event.text.text); break;
     case SDL_KEYDOWN: {
         const SDL_Keycode sym = event.key.keysym.sym;
@@ -224,13 +232,17 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
 }
 
 bool SdlBackend::Impl::renderIfChanged() {
+    // A minimised or hidden window shows nothing: drawing for it would only burn the CPU.
+    if (minimized || (SDL_GetWindowFlags(sdl->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return false;
     const std::uint64_t revision = DisplayObject::revision();
-    if (!forceRender && revision == lastRevision && !dialogs.needsRedraw()) return false;
+    if (!forceRender && revision == lastRevision && !dialogs.needsRedraw() && !ads.needsRedraw()) return false;
     const render::Letterbox box = letterbox();
-    treeRenderer.draw(runtime.stage().root(), box);
-    dialogs.draw(sdl->renderer, box);
-    SDL_RenderPresent(sdl->renderer);
-    treeRenderer.collect();
+    // The ad library's test views sit over the app, under its dialogs.
+    presenter->present(runtime.stage().root(), box, dialogs.hasOverlay() || ads.hasOverlay(), [&](SDL_Renderer* renderer) {
+        ads.draw(renderer, box);
+        dialogs.draw(renderer, box);
+    });
+    presenter->collect();
     lastRevision = revision;
     forceRender = false;
     return true;
@@ -253,13 +265,12 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendOptions& options)
         std::fprintf(stderr, "[desktop] the window cannot open: %s\n", SDL_GetError());
         return nullptr;
     }
-    sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl->renderer) sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl->renderer) {
-        std::fprintf(stderr, "[desktop] no renderer for the window: %s\n", SDL_GetError());
-        return nullptr;
-    }
-    return std::unique_ptr<SdlBackend>(new SdlBackend(std::make_unique<Impl>(options, std::move(sdl))));
+    SDL_Window* window = sdl->window;
+    auto impl = std::make_unique<Impl>(options, std::move(sdl));
+    impl->presenter = FramePresenter::create(window, impl->graphics);
+    if (!impl->presenter) return nullptr;
+    impl->console.print(impl->presenter->description());
+    return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 
 SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}

@@ -1,0 +1,146 @@
+#include "library/LibraryFile.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace lumetta {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `s`, 0 when it is not one.
+std::size_t utf8Sequence(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned min = 0;
+    if ((c & 0xE0) == 0xC0) n = 2, min = 0x80;
+    else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800;
+    else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000;
+    else return 0;
+    if (s.size() < n) return 0;
+    unsigned code = c & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (b(i) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return n;
+}
+
+void appendEscape(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
+    }
+}
+
+// Copies runs of plain bytes whole; only quotes, backslashes and control characters are escaped.
+void appendString(std::string& out, std::string_view value) {
+    const std::size_t rollback = out.size();
+    out += '"';
+    std::size_t runStart = 0, i = 0;
+    while (i < value.size()) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+            ++i;
+        } else if (c >= 0x80) {
+            const std::size_t n = utf8Sequence(value.substr(i));
+            if (!n) {
+                // Rare: let the JSON library's own replacement rule decide, byte for byte.
+                out.resize(rollback);
+                out += nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                return;
+            }
+            i += n;
+        } else {
+            out.append(value.data() + runStart, i - runStart);
+            appendEscape(out, c);
+            runStart = ++i;
+        }
+    }
+    out.append(value.data() + runStart, i - runStart);
+    out += '"';
+}
+
+void appendKey(std::string& out, const char* key) {
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void appendBool(std::string& out, bool value) { out += value ? "true" : "false"; }
+
+} // namespace
+
+std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std::vector<nlohmann::json>& keptAside) {
+    std::string out;
+    out.reserve(records.size() * 512 + 2);
+    out += '[';
+    bool first = true;
+    for (const EpisodeRecord& r : records) {
+        if (!first) out += ',';
+        first = false;
+        // The members in the order the JSON document keeps them: by name.
+        out += '{';
+        appendKey(out, "header");
+        appendString(out, r.header);
+        out += ',';
+        appendKey(out, "id");
+        appendString(out, r.id);
+        out += ',';
+        appendKey(out, "is_downloaded");
+        appendBool(out, r.is_downloaded);
+        out += ',';
+        appendKey(out, "is_favourite");
+        appendBool(out, r.is_favourite);
+        out += ',';
+        appendKey(out, "is_new");
+        appendBool(out, r.is_new);
+        out += ',';
+        appendKey(out, "now_downloading");
+        appendBool(out, r.now_downloading);
+        out += ',';
+        appendKey(out, "pk");
+        out += r.pk.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += ',';
+        appendKey(out, "screenshot");
+        appendString(out, r.screenshot);
+        out += ',';
+        appendKey(out, "size");
+        if (r.size == std::floor(r.size) && std::fabs(r.size) < 9.2e18)
+            out += std::to_string(static_cast<long long>(r.size));
+        else
+            out += nlohmann::json(r.size).dump();
+        out += ',';
+        appendKey(out, "text");
+        appendString(out, r.text);
+        out += ',';
+        appendKey(out, "thumbnail");
+        appendString(out, r.thumbnail);
+        out += ',';
+        appendKey(out, "video");
+        out += "{\"file\":";
+        appendString(out, r.videoFile);
+        out += "}}";
+    }
+    for (const nlohmann::json& item : keptAside) {
+        if (!first) out += ',';
+        first = false;
+        out += item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    out += ']';
+    return out;
+}
+
+} // namespace lumetta

@@ -1,0 +1,92 @@
+#include "outreach/ReklamaBanner.h"
+
+#include <cmath>
+
+#include "outreach/Reklama.h"
+#include "shell/AppContext.h"
+#include "shell/Screen.h"
+
+namespace lumetta {
+
+namespace {
+
+const char* const kFont = "Rotonda Bold";
+
+// The body's box has a fixed height: lines below it are cut, as a fixed-height text box does.
+void cutBelow(platform::Group& block, double boxHeight) {
+    const double top = block.worldBounds().yMin;
+    for (std::size_t i = block.numChildren(); i-- > 1;)
+        if (block.child(i)->worldBounds().yMax - top > boxHeight + 0.5) block.child(i)->removeSelf();
+}
+
+} // namespace
+
+platform::GroupPtr makeReklamaBanner(AppContext& ctx, const AdEntry& entry, const ReklamaBannerLook& look) {
+    auto& display = ctx.platform.display;
+    const double W = ctx.profile.contentWidth;
+    const double H = ctx.profile.contentHeight;
+    const std::string pictureFile = "MoreInfo/" + std::to_string(look.pictureNumber) + ".png";
+    auto picture = display.newImage(pictureFile);
+    if (!picture) {
+        ctx.log("[UI] не удалось создать объект reklama: нет картинки " + pictureFile);
+        return nullptr;
+    }
+
+    auto group = display.newGroup();
+    group->setName("reklama");
+
+    // Invisible, touchable, and large enough to cover the screen wherever the group slides.
+    const double m = look.coverMargin;
+    auto cover = display.newRect(W + 2 * m, H + 2 * m);
+    cover->setFill(platform::Color{0, 0, 0, 255});
+    cover->setAnchor(platform::Anchor::TopLeft);
+    cover->setPosition(-m, -m);
+    cover->setAlpha(0.01);
+    cover->setName("reklama_close");
+    cover->setTouchListener(look.onClose);
+    group->insert(cover);
+
+    picture->setName("reklama_picture");
+    picture->setAnchor(platform::Anchor::BottomRight);
+    group->insert(picture);
+    const double w = picture->width();
+    const double h = picture->height();
+
+    auto texts = display.newGroup();
+    texts->setName("reklama_text");
+    const double textWidth = std::floor(h / 1.6 / 4) * 4;
+    const auto carryLink = [&](const platform::DisplayObjectPtr& object) {
+        object->setTouchListener(
+            [onText = look.onText, link = entry.url](const platform::TouchEvent& e) { return onText && onText(e, link); });
+    };
+    if (auto headline = ctx.screen->autoWrappedText(entry.name, kFont, h / 19, RGB{255, 255, 255}, textWidth)) {
+        headline->setName("reklama_headline");
+        headline->setPosition(0, 0);
+        carryLink(headline);
+        texts->insert(headline);
+    }
+    const double bodyTop = texts->numChildren() > 0 ? texts->childrenBounds().yMax : 0;
+    if (auto body = ctx.screen->autoWrappedText(entry.text, kFont, h / 20, RGB{232, 246, 117}, textWidth)) {
+        cutBelow(*body, h / 3.75);
+        body->setName("reklama_body");
+        body->setPosition(0, bodyTop);
+        carryLink(body);
+        texts->insert(body);
+    }
+    texts->setAnchor(platform::Anchor::Center);
+    group->insert(texts);
+
+    if (look.side == 1) {
+        picture->setPosition(0, H);
+        picture->setXScale(-1); // mirrored, so it fills the bottom-left corner
+        texts->setRotation(50);
+        texts->setPosition(0.58 * w, H - h / 1.85);
+    } else {
+        picture->setPosition(W, H);
+        texts->setRotation(-50);
+        texts->setPosition(W - 0.55 * w, H - h / 1.75);
+    }
+    return group;
+}
+
+} // namespace lumetta

@@ -1,0 +1,82 @@
+// The library's stored text is written straight from the records; it must be the very bytes of
+// the JSON document the records make, for every kind of value a record can hold, and it must
+// always read back, even when a text is not valid UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/EpisodeRecord.h"
+#include "library/LibraryFile.h"
+
+namespace {
+
+using lumetta::EpisodeRecord;
+
+EpisodeRecord sample(std::string id) {
+    EpisodeRecord r;
+    r.id = std::move(id);
+    r.pk = 1;
+    r.thumbnail = r.id + ".ru.thumbnail.png";
+    r.screenshot = r.id + ".ru.screenshot.png";
+    r.videoFile = r.id + ".ru.mp4";
+    return r;
+}
+
+std::string documentText(const std::vector<EpisodeRecord>& records) {
+    nlohmann::json table = nlohmann::json::array();
+    for (const auto& r : records) table.push_back(r.toJson());
+    return table.dump();
+}
+
+} // namespace
+
+TEST(LibraryFileText, IsTheDocumentsDumpByteForByte) {
+    struct Case {
+        const char* what;
+        void (*change)(EpisodeRecord&);
+    };
+    const Case cases[] = {
+        {"plain", [](EpisodeRecord&) {}},
+        {"Cyrillic and symbols", [](EpisodeRecord& r) { r.header = "Ёжик в тумане — №1 «Мультик»"; r.text = "😀 ok"; }},
+        {"quotes and backslashes", [](EpisodeRecord& r) { r.text = "say \"hi\" \\ C:\\path /slash"; }},
+        {"control characters", [](EpisodeRecord& r) { r.text = std::string("a\nb\tc\rd\be\ff\x01g\x1f\x7f", 16); }},
+        {"NUL inside", [](EpisodeRecord& r) { r.header = std::string("a\0b", 3); }},
+        {"pk as text", [](EpisodeRecord& r) { r.pk = "abc/../\"x\""; }},
+        {"pk as a big number", [](EpisodeRecord& r) { r.pk = 9007199254740993LL; }},
+        {"pk with a fraction", [](EpisodeRecord& r) { r.pk = 2.5; }},
+        {"pk negative", [](EpisodeRecord& r) { r.pk = -4; }},
+        {"size with a fraction", [](EpisodeRecord& r) { r.size = 42.125; }},
+        {"size zero and negative", [](EpisodeRecord& r) { r.size = -3; }},
+        {"every flag", [](EpisodeRecord& r) { r.is_downloaded = r.is_favourite = r.is_new = r.now_downloading = true; }},
+        {"empty strings", [](EpisodeRecord& r) { r.header = r.text = r.thumbnail = r.screenshot = r.videoFile = ""; }},
+    };
+    std::vector<EpisodeRecord> all;
+    for (const auto& c : cases) {
+        EpisodeRecord r = sample(std::string("ep-") + c.what);
+        c.change(r);
+        all.push_back(r);
+        EXPECT_EQ(lumetta::libraryFileText({r}), documentText({r})) << c.what;
+    }
+    EXPECT_EQ(lumetta::libraryFileText(all), documentText(all)) << "the whole list";
+    EXPECT_EQ(lumetta::libraryFileText({}), "[]");
+
+    const std::vector<nlohmann::json> aside = {nlohmann::json::parse(R"({"id":5,"x":[1,"ё"]})"), "loose text"};
+    nlohmann::json table = nlohmann::json::parse(documentText(all));
+    for (const auto& item : aside) table.push_back(item);
+    EXPECT_EQ(lumetta::libraryFileText(all, aside), table.dump()) << "items kept aside follow the records";
+    EXPECT_EQ(lumetta::libraryFileText({}, aside), R"([{"id":5,"x":[1,"ё"]},"loose text"])");
+}
+
+TEST(LibraryFileText, BadUtf8IsReplacedSoTheFileReadsBack) {
+    EpisodeRecord r = sample("ep1");
+    const std::string bad[] = {"\xff", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\xe2\x82"};
+    for (const auto& text : bad) {
+        r.text = text;
+        const std::string written = lumetta::libraryFileText({r});
+        const auto back = nlohmann::json::parse(written, nullptr, false);
+        ASSERT_FALSE(back.is_discarded()) << "text of " << text.size() << " bytes";
+        EXPECT_NE(back[0]["text"].get<std::string>().find("\xef\xbf\xbd"), std::string::npos);
+        EXPECT_EQ(back[0]["id"], "ep1");
+    }
+}
