@@ -341,4 +341,19 @@ TEST_F(QueueOnFake, RequestsThatCannotBeQueuedStartNothing) {
     EXPECT_EQ(app.fakeHttp().requestsTo(kProbe).size(), probes);
 }
 
+// The module goes away with the app; a probe or a download still out must not call back into it.
+TEST_F(QueueOnFake, AQueueThatIsGoneHearsNothingFromItsTransfers) {
+    video(1, {.body = body(0), .delayMs = 200, .progressSteps = 2});
+    pressDownload(app, ids[0]);  // its probe answers at 50 ms, then the download runs
+    app.advance(100);
+    pressDownload(app, ids[1]);  // a second probe still out
+    auto& ctx = app.ctx();
+    ctx.downloadQueue.reset();
+    app.advance(1000);
+    EXPECT_FALSE(app.containsLine("скачанo: " + ids[0]));
+    EXPECT_FALSE(app.containsLine("в очередь поставлен: " + ids[1]));
+    EXPECT_EQ(app.fakeHttp().inFlight(), 0);
+    ctx.downloadQueue = std::make_unique<DownloadQueue>(ctx);
+}
+
 } // namespace
