@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, starts the reference server on 127.0.0.1:8080 in the
+# Installs what running needs, builds the app, the reference server, the resources and the
+# demo content (no tests, no benchmarks), starts the server on 127.0.0.1:8080 in the
 # background and runs the app against it; the server stops when the app ends.
-# Without a display the app runs its headless screenshot tour into ./lumetta-tour instead.
+# Without a display the app runs its headless screenshot tour into build/lumetta-tour instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMETTA_BUILD_DIR:-$root/build}
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" --run
+"$root/scripts/build.sh" -DLUMETTA_BUILD_TESTS=OFF -DLUMETTA_BUILD_BENCH=OFF
 
 server_pid=""
 stop_server() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi; }
@@ -24,4 +25,6 @@ else
   echo "run.sh: no reference server built; the app runs without one" >&2
 fi
 
+# From the build directory, so what the run writes (the tour's pictures) stays out of the checkout.
+cd "$build"
 "$build/src/lumetta" --server http://127.0.0.1:8080 "$@"

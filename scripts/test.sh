@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
+# Installs what is needed, builds everything with the tests and benchmarks, and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" -DLUMETTA_BUILD_TESTS=ON -DLUMETTA_BUILD_BENCH=ON
 build=${LUMETTA_BUILD_DIR:-$root/build}
 cd "$build"
 ctest --output-on-failure -j "${LUMETTA_JOBS:-$(nproc)}" --timeout 600

@@ -77,6 +77,13 @@ int main(int argc, char** argv) {
         std::cerr << "lumetta: --headless needs --script FILE or --tour DIR\n\n" << lumetta::driver::usage();
         return 2;
     }
+    // Every flag is checked before anything is written: a script that cannot be read must not
+    // leave a documents directory seeded behind it.
+    if (!options.script.empty() &&
+        (!std::filesystem::is_regular_file(options.script) || !std::ifstream(options.script))) {
+        std::cerr << "lumetta: cannot read the script " << options.script << "\n";
+        return 2;
+    }
     if (options.resourcesDir.empty()) options.resourcesDir = LUMETTA_DEFAULT_RESOURCES;
     if (options.dataDir.empty()) options.dataDir = lumetta::driver::defaultDataDir();
     std::error_code ec;

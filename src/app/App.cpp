@@ -125,7 +125,7 @@ void App::makeModules() {
     ctx.social = std::make_unique<Social>(ctx);
     ctx.reklama = std::make_unique<Reklama>(ctx);
     ctx.virus = std::make_unique<Virus>(ctx);
-    ctx.localfs = std::make_unique<LocalFs>(ctx.platform.files);
+    ctx.localfs = std::make_unique<LocalFs>(ctx.platform.files, &ctx.platform.console);
     ctx.admob = std::make_unique<Admob>(ctx);
     ctx.analytics = std::make_unique<Analytics>(ctx);
     ctx.T = std::make_unique<Texts>();
@@ -167,6 +167,8 @@ void App::registerListeners() {
 
 bool App::onSystemEvent(const platform::SystemEvent& event) {
     if (event.type == platform::SystemEventType::ApplicationStart) runStartSequence();
+    // Days counted before a long pause go out when the app comes back, as at a start.
+    if (event.type == platform::SystemEventType::ApplicationResume) m_ctx->analytics->sendEarlierDays();
     return true;
 }
 
@@ -228,7 +230,8 @@ void App::makeIdleFigures() {
 void App::openLibrary() {
     // The library file is read, or seeded on the first start.
     m_ctx->library->openLibrary();
-    // No flow of the app sends the counts: they go out here, once a start finds earlier days.
+    // No flow of the app sends the counts: they go out here when a start finds earlier days,
+    // at a resume, and at the first event of a new day (Analytics::add).
     m_ctx->analytics->sendEarlierDays();
 }
 

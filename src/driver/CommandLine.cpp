@@ -21,7 +21,37 @@ std::optional<std::pair<int, int>> parseScreen(const std::string& text) {
     return std::pair{std::max(w, h), std::min(w, h)};
 }
 
-bool isUrl(const std::string& s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
+// An http or https address with a host: "http://" alone, a host with blanks or control
+// characters, or a port that is no port would only fail later, at the first request.
+bool isUrl(const std::string& s) {
+    std::size_t start = 0;
+    if (s.rfind("http://", 0) == 0) start = 7;
+    else if (s.rfind("https://", 0) == 0) start = 8;
+    else return false;
+    for (const unsigned char c : s)
+        if (c <= 0x20 || c == 0x7f) return false;
+    const std::string authority = s.substr(start, s.find_first_of("/?#", start) - start);
+    if (authority.find('@') != std::string::npos) return false; // no credentials in a setting's address
+    std::string host = authority;
+    if (!host.empty() && host[0] == '[') { // [v6]:port
+        const auto close = host.find(']');
+        if (close == std::string::npos) return false;
+        const std::string after = host.substr(close + 1);
+        if (!after.empty() && (after[0] != ':' || after.size() == 1 ||
+                               after.find_first_not_of("0123456789", 1) != std::string::npos))
+            return false;
+        return close > 1;
+    }
+    if (const auto colon = host.find(':'); colon != std::string::npos) {
+        const std::string port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(port) < 1 || std::stoi(port) > 65535)
+            return false;
+        host = host.substr(0, colon);
+    }
+    return !host.empty() && host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                                std::string::npos;
+}
 
 } // namespace
 
@@ -60,12 +90,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         {"--data", [&](const std::string& v) -> std::string { o.dataDir = v; return {}; }},
         {"--resources", [&](const std::string& v) -> std::string { o.resourcesDir = v; return {}; }},
         {"--server", [&](const std::string& v) -> std::string {
-             if (!isUrl(v)) return "bad value for --server: \"" + v + "\" (expected http:// or https:// URL)";
+             if (!isUrl(v)) return "bad value for --server: \"" + v + "\" (expected an http:// or https:// URL with a host)";
              o.server = v;
              return {};
          }},
         {"--probe", [&](const std::string& v) -> std::string {
-             if (!isUrl(v)) return "bad value for --probe: \"" + v + "\" (expected http:// or https:// URL)";
+             if (!isUrl(v)) return "bad value for --probe: \"" + v + "\" (expected an http:// or https:// URL with a host)";
              o.probe = v;
              return {};
          }},

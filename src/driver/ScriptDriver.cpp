@@ -3,6 +3,7 @@
 #include "driver/ScriptDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <istream>
 #include <ostream>
@@ -10,6 +11,9 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+
+#include "shell/AppContext.h"
+#include "shell/Buttons.h"
 
 namespace lumetta::driver {
 
@@ -22,13 +26,42 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// A finite decimal number; "inf", "nan" and their kin are no time or place.
 std::optional<double> number(const std::string& s) {
     if (s.empty()) return std::nullopt;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
+    if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
+
+// A whole number within [low, high], written as one ("1.5" and "1e0" are not).
+std::optional<int> integer(const std::string& s, int low, int high) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int v = std::stoi(s);
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
+// "Y-M-D" of a real calendar day.
+std::optional<platform::LocalDate> calendarDate(const std::string& s) {
+    const auto first = s.find('-');
+    const auto second = first == std::string::npos ? std::string::npos : s.find('-', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    const auto year = integer(s.substr(0, first), 1, 9999);
+    const auto month = integer(s.substr(first + 1, second - first - 1), 1, 12);
+    const auto day = integer(s.substr(second + 1), 1, 31);
+    if (!year || !month || !day) return std::nullopt;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    const int days = *month == 2 && leap ? 29 : kDays[*month - 1];
+    if (*day > days) return std::nullopt;
+    return platform::LocalDate{*year, *month, *day};
+}
+
+// A wait longer than this is a typo, not a scenario: it would step frames for hours.
+constexpr double kMaxWaitMs = 24.0 * 60 * 60 * 1000;
+constexpr double kMaxSettleSeconds = 600;
 
 std::optional<platform::TouchPhase> touchPhase(const std::string& s) {
     if (s == "began") return platform::TouchPhase::Began;
@@ -85,7 +118,8 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
 
     if (command == "wait") {
         auto v = argsNumbers(1);
-        if (!v || (*v)[0] < 0) return fail(out, "wait: expected a number of milliseconds: " + line);
+        if (!v || (*v)[0] < 0 || (*v)[0] > kMaxWaitMs)
+            return fail(out, "wait: expected a number of milliseconds from 0 to 86400000: " + line);
         session.advance((*v)[0]);
         return true;
     }
@@ -93,14 +127,40 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
         double seconds = 10;
         if (!args.empty()) {
             auto v = argsNumbers(1);
-            if (!v || (*v)[0] <= 0) return fail(out, "settle: expected a number of seconds: " + line);
+            if (!v || (*v)[0] <= 0 || (*v)[0] > kMaxSettleSeconds)
+                return fail(out, "settle: expected a number of seconds up to 600: " + line);
             seconds = (*v)[0];
         }
         return settle(session, seconds, out);
     }
+    // A finger cannot reach past an open alert; a script that tries has lost its way.
+    const bool touchCommand = command == "tap" || command == "tapxy" || command == "drag" || command == "touch";
+    if (touchCommand && b.isModal()) return fail(out, command + ": an alert is open; answer it first");
+
+    if (command == "date") {
+        auto date = args.size() == 1 ? calendarDate(args[0]) : std::nullopt;
+        if (!date) return fail(out, "date: expected a calendar day Y-M-D, e.g. 2014-2-24: " + line);
+        b.system().setLocalDate(*date);
+        return true;
+    }
+    if (command == "suspend" || command == "resume") {
+        if (!args.empty()) return fail(out, command + ": takes no arguments");
+        b.runtime().dispatchSystemEvent({command == "suspend" ? platform::SystemEventType::ApplicationSuspend
+                                                              : platform::SystemEventType::ApplicationResume});
+        session.report();
+        return true;
+    }
     if (command == "tap") {
         if (rest.empty()) return fail(out, "tap: expected a name");
         if (!b.tap(rest)) return fail(out, "tap: no visible object named \"" + rest + "\"");
+        session.report();
+        return true;
+    }
+    if (command == "press") {
+        // The dispatcher's ended tap on a bare object of that name, as a key or a screen's own
+        // rebuild hands it over: for a button whose screen is not at hand.
+        if (rest.empty()) return fail(out, "press: expected a name");
+        session.app().context().dispatcher->rebuild(rest);
         session.report();
         return true;
     }
@@ -144,8 +204,8 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
         if (args[0] == "dismiss") {
             b.dialogs().dismissOpenAlert();
         } else {
-            auto n = number(args[0]);
-            if (!n || *n < 1 || !b.dialogs().answer(static_cast<int>(*n)))
+            auto n = integer(args[0], 1, 3);
+            if (!n || !b.dialogs().answer(*n))
                 return fail(out, "alert: the open alert has no button " + args[0]);
         }
         session.report();

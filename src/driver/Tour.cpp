@@ -10,6 +10,7 @@
 
 #include "outreach/Reklama.h"
 #include "shell/AppContext.h"
+#include "shell/Buttons.h"
 
 namespace lumetta::driver {
 
@@ -38,6 +39,7 @@ public:
 
         for (const char* screen : {"store", "cartoons"}) {
             if (!open(screen)) continue;
+            if (std::string(screen) == "cartoons") cartoonsWithEpisodes();
             if (openEpisode()) {
                 shot(std::string(screen) + "-episode");
                 backTo(screen);
@@ -55,7 +57,7 @@ private:
         auto& reklama = *m_session.app().context().reklama;
         reklama.adsShow();
         if (!reklama.banner()) {
-            m_out << "@ tour: no cross-promotion banner to show\n";
+            note("no cross-promotion banner to show");
             return;
         }
         m_session.advance(Reklama::kSlideMs + 100);
@@ -64,27 +66,48 @@ private:
         m_session.advance(Reklama::kSlideMs + 100);
     }
 
+    // A screenshot only of a screen that was reached: on the phones the More games area takes
+    // no tap, and a picture named after it would show the home screen.
     bool open(const std::string& name) {
+        closeAlerts();
         if (!m_session.backend().tap(name)) {
-            m_out << "@ tour: no \"" << name << "\" to tap here\n";
+            note("no \"" + name + "\" to tap on the home screen; skipped");
             return false;
         }
         m_session.report();
-        if (m_session.app().context().isMain) {
-            // The phones' games sign has no action: the tap leaves the home screen where it is.
-            m_out << "@ tour: \"" << name << "\" leads nowhere here\n";
-            return false;
-        }
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        if (m_session.app().context().isMain) {
+            note("\"" + name + "\" does not leave the home screen on this profile; no screenshot");
+            return false;
+        }
         // A screen that draws only once its downloads are in (More games) needs a few more frames.
         m_session.advance(kScreenSettleMs / 2);
         shot(name);
         return true;
     }
 
+    void note(const std::string& text) { m_out << "@ note tour: " << text << "\n"; }
+
+    // An alert the app raised on its own (the catalogue update without a server, say) is modal
+    // and would swallow the tour's next taps: it is pictured once and closed as the back key would.
+    void closeAlerts() {
+        auto& dialogs = m_session.backend().dialogs();
+        for (int guard = 0; guard < 8 && dialogs.openAlert(); ++guard) {
+            note("closing the alert \"" + dialogs.openAlert()->title() + "\"");
+            if (!m_alertShot) {
+                shot("alert");
+                m_alertShot = true;
+            }
+            dialogs.dismissOpenAlert();
+            m_session.report();
+            m_session.advance(platform::kFrameMs);
+        }
+    }
+
     // The first episode whose picture is on the screen.
     bool openEpisode() {
+        closeAlerts();
         auto& ctx = m_session.app().context();
         if (!ctx.mediaStash) return false;
         for (const auto& record : *ctx.mediaStash) {
@@ -97,19 +120,40 @@ private:
         return false;
     }
 
+    // My cartoons of a fresh library shows only its prompt; for a picture of its rows the tour
+    // lets the seeded episodes stand in for downloaded ones, the first a favourite, in memory only
+    // (nothing is saved), and puts the flags back afterwards.
+    void cartoonsWithEpisodes() {
+        closeAlerts();
+        auto& ctx = m_session.app().context();
+        if (!ctx.mediaStash || ctx.mediaStash->empty()) return;
+        for (const auto& record : *ctx.mediaStash)
+            if (record.is_downloaded) return; // the shot just taken has them
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = true;
+        ctx.mediaStash->front().is_favourite = true;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+        shot("cartoons-episodes");
+        for (auto& record : *ctx.mediaStash) record.is_downloaded = record.is_favourite = false;
+        ctx.dispatcher->rebuild("cartoons");
+        m_session.advance(kScreenSettleMs);
+    }
+
     void backTo(const std::string& screen) {
+        closeAlerts();
         const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
         if (m_session.backend().tap(back) || m_session.backend().tap("back_button-m")) m_session.advance(kScreenSettleMs);
     }
 
     void goHome() {
+        closeAlerts();
         if (m_session.backend().tap("back_button-m")) {
             m_session.report();
             m_session.advance(kScreenSettleMs);
             return;
         }
         // A screen without its back button still must not end the tour.
-        m_out << "@ tour: no \"back_button-m\" here; going home directly\n";
+        note("no \"back_button-m\" here; going home directly");
         m_session.app().startMainPage();
         m_session.advance(kScreenSettleMs);
     }
@@ -123,6 +167,7 @@ private:
     }
 
     void shot(const std::string& name) {
+        // Room for any int, so the number can never be cut short.
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++m_count);
         const std::string path = m_dir + "/" + prefix + name + ".png";
@@ -140,6 +185,7 @@ private:
     std::ostream& m_out;
     int m_count = 0;
     bool m_ok = true;
+    bool m_alertShot = false;
 };
 
 } // namespace

@@ -1,7 +1,24 @@
-// The catalogue update from the server. STAND-IN until that module is written: the calls the dispatcher
-// and the library make exist and do nothing.
+// The catalogue update: reads the server's list of every episode, refreshes the server key of
+// the episodes the library knows, offers the new ones and, once the user agrees, fetches each new
+// episode's two pictures before the episode joins the library, one picture at a time.
+//
+//   ctx.catalogueUpdate->update();   // 3000 ms after the start event, and on the "update" button
+//
+// While it runs, is_updating refuses a second update and the catalogue's "update" button turns.
 #pragma once
 
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/EpisodeRecord.h"
+#include "platform/FrameListeners.h"
+#include "platform/Http.h"
+
+namespace platform {
+struct AlertAnswer;
+}
 
 namespace lumetta {
 
@@ -9,12 +26,54 @@ struct AppContext;
 
 class CatalogueUpdate {
 public:
-    explicit CatalogueUpdate(AppContext& ctx) : m_ctx(ctx) {}
+    static constexpr double kTurnMs = 1000;
+    static constexpr int kPictureAttempts = 3;
 
-    void update() {}
+    explicit CatalogueUpdate(AppContext& ctx) : m_ctx(ctx) {}
+    ~CatalogueUpdate();
+
+    void update();
+
+    // The new records of a list body, in list order; none when nothing is new. Known records
+    // take the item's pk when it differs (in memory; the next save stores it).
+    std::optional<std::vector<EpisodeRecord>> parseCatalogue(const std::string& body);
+
+    struct Picture {
+        int count = 0; // failed attempts so far
+        std::string url;
+        std::string name;
+    };
+    struct Job {
+        EpisodeRecord item;
+        std::deque<Picture> elements;
+    };
+    // A job for the record with the pictures that are not in the documents directory yet;
+    // nothing when a job for its id is already queued.
+    void addUpdateJob(const EpisodeRecord& record);
+    void processUpdateJobs();
+
+    const std::deque<Job>& updateJobs() const { return m_updateJobs; }
+    std::optional<double> turnTarget() const { return m_turnTarget; }
+
+    // Where a picture waits until it has been checked: never under the picture's own name, so
+    // an error page can never pass for the picture.
+    static std::string pendingName(const std::string& name) { return name + ".download"; }
 
 private:
-    [[maybe_unused]] AppContext& m_ctx;
+    void spinUpdateButton();
+    void onList(const platform::HttpResponse& response);
+    void onOffer(const platform::AlertAnswer& answer);
+    void onPicture(const platform::HttpResponse& response);
+    void endUpdate();
+    std::string alertText(int number) const;
+    std::string pictureUrl(const EpisodeRecord& record, const char* kind) const;
+
+    AppContext& m_ctx;
+    std::vector<EpisodeRecord> m_newEpisodes;
+    std::deque<Job> m_updateJobs;
+    std::optional<double> m_turnTarget;
+    platform::FrameListenerHandle m_spin;
+    platform::HttpTransferPtr m_transfer;
 };
 
 } // namespace lumetta

@@ -2,17 +2,34 @@
 
 #include <cmath>
 
+#include "shell/SafeFileName.h"
+
 namespace lumetta {
+
+namespace {
+
+// Doubles at or beyond 2^63 have no 64-bit integer; casting them is undefined.
+constexpr double kInt64Limit = 9223372036854775808.0;
+// The largest size kept as stored: whole bytes, exact in a double.
+constexpr double kMaxSize = 9007199254740992.0;
+
+bool wholeInInt64(double v) { return std::isfinite(v) && v == std::floor(v) && v > -kInt64Limit && v < kInt64Limit; }
+
+} // namespace
 
 std::string EpisodeRecord::pkText() const {
     if (pk.is_string()) return pk.get<std::string>();
     if (pk.is_number_integer() || pk.is_number_unsigned()) return pk.dump();
     if (pk.is_number_float()) {
         const double v = pk.get<double>();
-        if (std::isfinite(v) && v == std::floor(v)) return std::to_string(static_cast<long long>(v));
+        if (wholeInInt64(v)) return std::to_string(static_cast<long long>(v));
         return pk.dump();
     }
     return {};
+}
+
+bool EpisodeRecord::hasSafeNames() const {
+    return isSafeFileName(id) && isSafeFileName(thumbnail) && isSafeFileName(screenshot) && isSafeFileName(videoFile);
 }
 
 nlohmann::json EpisodeRecord::toJson() const {
@@ -29,44 +46,61 @@ nlohmann::json EpisodeRecord::toJson() const {
         {"is_new", is_new},
         {"video", {{"file", videoFile}}},
         // 158, not 158.0: a whole size stays a whole number in the file.
-        {"size", size == std::floor(size) ? nlohmann::json(static_cast<long long>(size)) : nlohmann::json(size)},
+        {"size", wholeInInt64(size) ? nlohmann::json(static_cast<long long>(size)) : nlohmann::json(size)},
     };
 }
 
-std::optional<EpisodeRecord> EpisodeRecord::fromJson(const nlohmann::json& j) {
-    if (!j.is_object()) return std::nullopt;
+std::optional<EpisodeRecord> EpisodeRecord::fromJson(const nlohmann::json& j, std::string* why) {
+    const auto reject = [&](const std::string& reason) -> std::optional<EpisodeRecord> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (!j.is_object()) return reject("не объект");
+    std::string missing;
     const auto text = [&](const char* key, std::string& out) {
         auto it = j.find(key);
-        if (it == j.end() || !it->is_string()) return false;
+        if (it == j.end() || !it->is_string()) {
+            missing = key;
+            return false;
+        }
         out = it->get<std::string>();
         return true;
     };
     const auto flag = [&](const char* key, bool& out) {
         auto it = j.find(key);
-        if (it == j.end() || !it->is_boolean()) return false;
+        if (it == j.end() || !it->is_boolean()) {
+            missing = key;
+            return false;
+        }
         out = it->get<bool>();
         return true;
     };
 
     EpisodeRecord r;
+    if (!text("id", r.id)) return reject("нет текста id");
     auto pk = j.find("pk");
-    if (pk == j.end() || !(pk->is_number() || pk->is_string())) return std::nullopt;
+    if (pk == j.end() || !(pk->is_number() || pk->is_string())) return reject("нет pk");
+    // A key beyond a 64-bit integer (1e300, or digits the reader could only keep as a double)
+    // names no episode of the server.
+    if (pk->is_number_float() && !(std::fabs(pk->get<double>()) < kInt64Limit)) return reject("pk вне диапазона");
     r.pk = *pk;
     auto video = j.find("video");
-    if (video == j.end() || !video->is_object()) return std::nullopt;
+    if (video == j.end() || !video->is_object()) return reject("нет video");
     auto file = video->find("file");
-    if (file == video->end() || !file->is_string()) return std::nullopt;
+    if (file == video->end() || !file->is_string()) return reject("нет video.file");
     r.videoFile = file->get<std::string>();
     auto size = j.find("size");
-    if (size == j.end() || !size->is_number()) return std::nullopt;
-    r.size = size->get<double>();
+    if (size == j.end() || !size->is_number()) return reject("нет size");
+    // Nothing but the seed sets a size; one no file could have is shown as the seed's.
+    const double stored = size->get<double>();
+    r.size = std::isfinite(stored) && stored >= 0 && stored <= kMaxSize ? stored : kDefaultSize;
 
-    if (!text("id", r.id) || !text("thumbnail", r.thumbnail) || !text("screenshot", r.screenshot) ||
-        !text("header", r.header) || !text("text", r.text))
-        return std::nullopt;
+    if (!text("thumbnail", r.thumbnail) || !text("screenshot", r.screenshot) || !text("header", r.header) ||
+        !text("text", r.text))
+        return reject("нет текста " + missing);
     if (!flag("is_downloaded", r.is_downloaded) || !flag("now_downloading", r.now_downloading) ||
         !flag("is_favourite", r.is_favourite) || !flag("is_new", r.is_new))
-        return std::nullopt;
+        return reject("нет флага " + missing);
     return r;
 }
 

@@ -10,6 +10,8 @@
 namespace lumetta {
 
 struct EpisodeRecord {
+    static constexpr double kDefaultSize = 158;
+
     std::string id;
     nlohmann::json pk;         // number or text, as the server sends it
     std::string thumbnail;     // id + "." + language + ".thumbnail.png"
@@ -21,14 +23,19 @@ struct EpisodeRecord {
     bool is_favourite = false;
     bool is_new = false;
     std::string videoFile;     // stored as "video": {"file": ...}
-    double size = 158;
+    double size = kDefaultSize;
 
-    // pk as it goes into a server path: numbers without a fraction, text verbatim.
+    // pk as it goes into a server path: whole numbers without a fraction, text verbatim.
     std::string pkText() const;
+    // Whether the id and the three file names may become file names in the documents
+    // directory. (The pk only goes into server paths, percent-encoded as one segment.)
+    bool hasSafeNames() const;
 
     nlohmann::json toJson() const;
-    // None when the object lacks a key or a key has the wrong type.
-    static std::optional<EpisodeRecord> fromJson(const nlohmann::json& j);
+    // None when the object lacks a key or a key has the wrong type, or the pk is a number
+    // beyond a 64-bit integer; `why` then says which. A size no file could have (negative, not
+    // finite, beyond 2^53) decodes as the default size.
+    static std::optional<EpisodeRecord> fromJson(const nlohmann::json& j, std::string* why = nullptr);
 };
 
 } // namespace lumetta

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "library/LibraryFile.h"
 #include "outreach/Reklama.h"
@@ -20,13 +19,7 @@ const char* const kLibraryFile = "lumetta.settings";
 } // namespace
 
 void Library::openLibrary() {
-    std::optional<std::vector<EpisodeRecord>> loaded;
-    if (auto table = m_ctx.localfs->loadTable(kLibraryFile); table && table->is_array()) {
-        loaded.emplace();
-        // A record that does not decode is left out rather than costing the whole library.
-        for (const auto& item : *table)
-            if (auto record = EpisodeRecord::fromJson(item)) loaded->push_back(std::move(*record));
-    }
+    std::optional<std::vector<EpisodeRecord>> loaded = load();
 
     bool toSave = false;
     if (!loaded) {
@@ -47,6 +40,44 @@ void Library::openLibrary() {
 
     m_ctx.reklama->adsLoad();
     if (toSave) save_settings();
+}
+
+// A record that does not decode, or whose names could climb out of the documents directory,
+// is kept aside as it was and written back at every save: nothing of the user's file is lost,
+// and nothing in it builds a path. A file with no usable record at all counts as damaged: it
+// is kept as "lumetta.settings.damaged" (by the stored-table module) and the library is seeded.
+std::optional<std::vector<EpisodeRecord>> Library::load() {
+    m_keptAside.clear();
+    auto table = m_ctx.localfs->loadTable(kLibraryFile);
+    if (!table) return std::nullopt;
+    if (!table->is_array()) {
+        m_ctx.log("[Settings] файл библиотеки не список записей");
+        m_ctx.localfs->markDamaged(kLibraryFile);
+        return std::nullopt;
+    }
+
+    std::vector<EpisodeRecord> records;
+    std::size_t index = 0;
+    for (const auto& item : *table) {
+        ++index;
+        std::string why;
+        auto record = EpisodeRecord::fromJson(item, &why);
+        if (record && !record->hasSafeNames()) why = "небезопасное имя файла";
+        if (record && why.empty()) {
+            records.push_back(std::move(*record));
+            continue;
+        }
+        m_ctx.log("[Settings] запись " + std::to_string(index) + " не используется (" + why +
+                  "), она остаётся в файле как есть");
+        m_keptAside.push_back(item);
+    }
+    if (!table->empty() && records.empty()) {
+        m_ctx.log("[Settings] в файле библиотеки нет ни одной годной записи");
+        m_keptAside.clear();
+        m_ctx.localfs->markDamaged(kLibraryFile);
+        return std::nullopt;
+    }
+    return records;
 }
 
 void Library::seed() {
@@ -80,7 +111,7 @@ void Library::seed() {
 void Library::save_settings() {
     if (!m_ctx.mediaStash) m_ctx.mediaStash.emplace();
     sort_media();
-    if (m_ctx.localfs->saveText(libraryFileText(*m_ctx.mediaStash), kLibraryFile)) {
+    if (m_ctx.localfs->saveText(libraryFileText(*m_ctx.mediaStash, m_keptAside), kLibraryFile)) {
         m_ctx.log("[Settings] сохранено");
         backUpOff();
     } else {
@@ -126,7 +157,11 @@ bool Library::copyResourceFile(const std::string& sourceName, platform::BaseDir 
         return false;
     };
     std::string bytes;
-    if (source) bytes.assign(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>());
+    // read() turns a failing read (a directory, an I/O error) into a stream state; an
+    // istreambuf_iterator would let it escape as an exception.
+    char chunk[65536];
+    while (source && source.read(chunk, sizeof chunk).gcount() > 0)
+        bytes.append(chunk, static_cast<std::size_t>(source.gcount()));
     if (bytes.empty()) return fail("read error!");
     target.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     target.flush();

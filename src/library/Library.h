@@ -46,11 +46,16 @@ public:
     bool copyResourceFile(const std::string& sourceName, platform::BaseDir sourceDir, const std::string& targetName,
                           platform::BaseDir targetDir);
 
+    // Stored records that are not used (undecodable or unsafe names), written back unchanged.
+    const std::vector<nlohmann::json>& keptAside() const { return m_keptAside; }
+
 private:
+    std::optional<std::vector<EpisodeRecord>> load();
     void seed();
     void backupTick();
 
     AppContext& m_ctx;
+    std::vector<nlohmann::json> m_keptAside;
 };
 
 } // namespace lumetta

@@ -1,10 +1,17 @@
-// Playback and deletion. STAND-IN until that module is written: the calls the dispatcher
-// and the library make exist and do nothing.
+// Watching and deleting a downloaded episode. play_movie hands the episode's video to the
+// platform's full-screen player with the music stopped for the time of the film; delete_video
+// answers the confirmation alert of the card's "delete" button, slides the card's buttons away
+// and then removes the video, clearing the record's downloaded and favourite flags.
+//
+//   ctx.playback->play_movie(*ctx.current_id);
+//   dialogs.showAlert(title, message, {"OK", "Cancel"},
+//                     [&](const AlertAnswer& a) { ctx.playback->delete_video(a); });
 #pragma once
 
 #include <string>
 
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 
 namespace lumetta {
 
@@ -12,14 +19,23 @@ struct AppContext;
 
 class Playback {
 public:
+    static constexpr double kSlideOutMs = 500;
+
     explicit Playback(AppContext& ctx) : m_ctx(ctx) {}
 
-    void play_movie(const std::string& id) { (void)id; }
+    void play_movie(const std::string& id);
     // The answer of the delete alert; false when there is no current episode.
-    bool delete_video(const platform::AlertAnswer& answer) { (void)answer; return false; }
+    bool delete_video(const platform::AlertAnswer& answer);
+    // Removes the file and raises needUpdatePage either way; true when it was removed.
+    bool deleteFile(const std::string& name, platform::BaseDir dir);
+
+    // Where the download queue keeps a video that has not arrived whole yet.
+    static std::string partialName(const std::string& videoFile) { return videoFile + ".part"; }
 
 private:
-    [[maybe_unused]] AppContext& m_ctx;
+    void deleteCurrent();
+
+    AppContext& m_ctx;
 };
 
 } // namespace lumetta

@@ -24,6 +24,12 @@ struct LocalDate {
     int day = 24;  // 1 to 31
 };
 
+// The hour and minute of the device's local clock, for stamps a person reads.
+struct LocalTime {
+    int hour = 0;   // 0 to 23
+    int minute = 0; // 0 to 59
+};
+
 class System {
 public:
     virtual ~System() = default;
@@ -38,6 +44,8 @@ public:
     // Today on the device's local calendar. The default, a fixed day, serves backends without a
     // calendar; the desktop reads its local time and the headless backend lets a test set it.
     virtual LocalDate localDate() const { return {}; }
+    // The local clock's hour and minute; the default, midnight, serves backends without one.
+    virtual LocalTime localTime() const { return {}; }
 };
 
 } // namespace platform

@@ -19,6 +19,7 @@ void DoYouKnowPanel::reset(const platform::GroupPtr& home) {
     m_header = nullptr;
     m_answer = nullptr;
     m_closing = false;
+    m_closeFade = nullptr;
 }
 
 int DoYouKnowPanel::drawFact() {
@@ -37,7 +38,22 @@ platform::DisplayObjectPtr DoYouKnowPanel::makeAnswer(int fact, double x, const 
     return m_ctx.screen->create(m_ctx.elements.main_page.find("dyk_description_text"), text, x, y);
 }
 
+// A close whose fade was cancelled (the home screen's reset cancels every stashed transition)
+// would never finish: the panel and its dimmer are removed at once instead.
+bool DoYouKnowPanel::finishCancelledClose() {
+    if (!m_closing || (m_closeFade && m_closeFade->isActive())) return false;
+    m_ctx.screen->remove(Screen::getObject(m_home, "close_doYouKnow"));
+    m_ctx.screen->remove(m_panel);
+    m_panel = nullptr;
+    m_header = nullptr;
+    m_answer = nullptr;
+    m_closing = false;
+    m_closeFade = nullptr;
+    return true;
+}
+
 void DoYouKnowPanel::open() {
+    finishCancelledClose();
     if (m_panel || !m_home) return; // open, or still closing
     const auto& page = m_ctx.elements.main_page;
     auto& s = *m_ctx.screen;
@@ -70,6 +86,7 @@ void DoYouKnowPanel::open() {
 }
 
 void DoYouKnowPanel::close() {
+    if (finishCancelledClose()) return;
     auto dimmer = Screen::getObject(m_home, "close_doYouKnow");
     if (!dimmer || m_closing) return;
     m_closing = true;
@@ -78,7 +95,7 @@ void DoYouKnowPanel::close() {
 
     std::weak_ptr<platform::DisplayObject> weakDimmer = dimmer;
     std::weak_ptr<platform::Group> weakPanel = m_panel;
-    s.transition(dimmer, {.alpha = 0.0, .time = 800, .delay = 700, .onComplete = [this, weakDimmer, weakPanel] {
+    m_closeFade = s.transition(dimmer, {.alpha = 0.0, .time = 800, .delay = 700, .onComplete = [this, weakDimmer, weakPanel] {
         m_ctx.screen->remove(weakDimmer.lock());
         auto panel = weakPanel.lock();
         m_ctx.screen->remove(panel);

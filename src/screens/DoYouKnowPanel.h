@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/Group.h"
+#include "platform/Transitions.h"
 #include "screens/RandomSource.h"
 
 namespace lumetta {
@@ -35,6 +36,10 @@ public:
     std::optional<double> angle() const { return m_angle; }
     RandomSource& random() { return m_random; }
 
+    // After the transitions were cancelled: a close whose fade will now never end is
+    // finished at once (removed). True when there was one. open() and close() check too.
+    bool finishCancelledClose();
+
 private:
     int drawFact();
     // The header where its anchor goes, and the answer 7 units below its bottom.
@@ -47,6 +52,7 @@ private:
     platform::DisplayObjectPtr m_header; // the fact on show
     platform::DisplayObjectPtr m_answer;
     bool m_closing = false;
+    platform::TransitionHandle m_closeFade;
     std::optional<double> m_angle;
     RandomSource m_random;
 };

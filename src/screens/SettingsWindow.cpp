@@ -15,9 +15,22 @@ void SettingsWindow::reset(const platform::GroupPtr& home) {
     m_home = home;
     m_group = nullptr;
     m_closing = false;
+    m_closeFade = nullptr;
+}
+
+// A close whose fade was cancelled (the home screen's reset cancels every stashed transition)
+// would never finish: the window is removed at once instead, so it can be opened again.
+bool SettingsWindow::finishCancelledClose() {
+    if (!m_closing || (m_closeFade && m_closeFade->isActive())) return false;
+    m_ctx.screen->remove(m_group);
+    m_group = nullptr;
+    m_closing = false;
+    m_closeFade = nullptr;
+    return true;
 }
 
 void SettingsWindow::open() {
+    finishCancelledClose();
     if (m_group || !m_home) return; // open, or closing and not yet removed
     const Page* entries = m_ctx.elements.main_page.group("settings_group");
     if (!entries) return;
@@ -47,13 +60,14 @@ void SettingsWindow::refresh() {
 }
 
 void SettingsWindow::close() {
+    if (finishCancelledClose()) return;
     if (m_closing) return; // the keys can press the dimmer again while it fades
     auto& s = *m_ctx.screen;
     if (auto dimmer = Screen::getObject(m_home, "close_settings")) {
         m_closing = true;
         dimmer->setTouchListener({});
         std::weak_ptr<platform::Group> weakGroup = m_group;
-        s.transition(dimmer, {.alpha = 0.0, .time = 1000, .onComplete = [this, weakGroup] {
+        m_closeFade = s.transition(dimmer, {.alpha = 0.0, .time = 1000, .onComplete = [this, weakGroup] {
             auto group = weakGroup.lock();
             m_ctx.screen->remove(group);
             if (group == m_group) {

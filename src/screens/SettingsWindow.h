@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/Group.h"
+#include "platform/Transitions.h"
 
 namespace lumetta {
 
@@ -27,11 +28,17 @@ public:
     // The window, also while it closes; null once removed.
     const platform::GroupPtr& group() const { return m_group; }
 
+    // After the transitions were cancelled: a close whose fade will now never end is
+    // finished at once (removed). True when there was one. open() and close() check too.
+    bool finishCancelledClose();
+
 private:
+
     AppContext& m_ctx;
     platform::GroupPtr m_home;
     platform::GroupPtr m_group;
     bool m_closing = false;
+    platform::TransitionHandle m_closeFade;
 };
 
 } // namespace lumetta

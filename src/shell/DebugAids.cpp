@@ -56,9 +56,9 @@ void DebugAids::installOnScreenLog() {
 }
 
 void DebugAids::appendLine(const std::string& line) {
-    // The stamp is the time since start from the runtime's clock; the app reads no other clock.
-    const long minutes = static_cast<long>(m_ctx.platform.runtime.now() / 60000.0);
-    m_log += "[" + std::to_string(minutes / 60) + ":" + std::to_string(minutes % 60) + "] " + line + "\t\n";
+    // The stamp is the hour and minute of the device's clock, neither padded.
+    const platform::LocalTime time = m_ctx.platform.system.localTime();
+    m_log += "[" + std::to_string(time.hour) + ":" + std::to_string(time.minute) + "] " + line + "\t\n";
     if (m_logButton && !m_logButton->isRemoved()) m_logButton->toFront();
 }
 

@@ -2,15 +2,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetta {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool writeAll(int fd, const std::string& text) {
     const char* p = text.data();
@@ -36,7 +39,118 @@ void syncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
+// How deep arrays and objects nest, outside strings. Counted before parsing, so a file of a
+// million opening brackets is turned away before anything recurses over it.
+bool nestsDeeperThan(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// A table kept behind a symbolic link is written where the link points, so the link stays.
+std::string resolvedTarget(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
 } // namespace
+
+void LocalFs::log(const std::string& line) const {
+    if (m_console) m_console->print(line);
+}
+
+LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir) {
+    if (name.empty()) return {};
+    const std::string path = m_files.path(name, dir);
+    const auto found = [&](Found f, const std::string& why) {
+        m_found[path] = f;
+        if (f == Found::Unreadable) log("[localfs] не удалось прочитать " + name + ": " + why);
+        else if (f == Found::Damaged) log("[localfs] файл " + name + " повреждён: " + why);
+        return Read{f, std::nullopt};
+    };
+
+    // Non-blocking, so a pipe in the table's place cannot hold the start; regular files
+    // ignore the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            m_found.erase(path);
+            return {};
+        }
+        return found(Found::Unreadable, std::strerror(errno));
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string why = S_ISDIR(st.st_mode) ? "это каталог" : "это не обычный файл";
+        ::close(fd);
+        return found(Found::Unreadable, why);
+    }
+    if (static_cast<std::size_t>(st.st_size) > kMaxBytes) {
+        ::close(fd);
+        return found(Found::Damaged, "слишком большой (" + std::to_string(st.st_size) + " байт)");
+    }
+
+    std::string text;
+    char buffer[65536];
+    int readError = m_readFaultHook && m_readFaultHook(name) ? EIO : 0;
+    while (!readError) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        else if (n == 0) break;
+        else if (text.size() + static_cast<std::size_t>(n) > kMaxBytes) {
+            ::close(fd);
+            return found(Found::Damaged, "слишком большой");
+        } else text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (readError) return found(Found::Unreadable, std::strerror(readError));
+
+    if (text.empty()) return found(Found::Damaged, "пустой");
+    if (nestsDeeperThan(text, kMaxDepth)) return found(Found::Damaged, "слишком глубокая вложенность");
+    auto table = nlohmann::json::parse(text, nullptr, false);
+    if (table.is_discarded()) return found(Found::Damaged, "не JSON");
+    m_found[path] = Found::Loaded;
+    return {Found::Loaded, std::move(table)};
+}
+
+std::optional<nlohmann::json> LocalFs::loadTable(const std::string& name, platform::BaseDir dir) {
+    return readTable(name, dir).table;
+}
+
+void LocalFs::markDamaged(const std::string& name, platform::BaseDir dir) {
+    const std::string path = m_files.path(name, dir);
+    auto it = m_found.find(path);
+    if (it != m_found.end() && it->second == Found::Loaded) it->second = Found::Damaged;
+}
+
+bool LocalFs::keepDamagedCopy(const std::string& path, const std::string& name) {
+    const std::string copy = path + ".damaged";
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(copy, ec))) fs::remove_all(copy, ec);
+    if (std::rename(path.c_str(), copy.c_str()) != 0) {
+        if (errno == ENOENT) return true; // gone since it was read: nothing left to keep
+        log("[localfs] не удалось отложить " + name + " в " + name + ".damaged: " + std::strerror(errno));
+        return false;
+    }
+    log("[localfs] прежний " + name + " сохранён как " + name + ".damaged");
+    return true;
+}
 
 bool LocalFs::saveTable(const nlohmann::json& table, const std::string& name, platform::BaseDir dir) {
     if (table.is_null() || table.is_discarded()) return false;
@@ -48,11 +162,26 @@ bool LocalFs::saveText(const std::string& text, const std::string& name, platfor
     if (name.empty()) return false;
 
     const std::string directory = m_files.directory(dir);
-    const std::string target = directory + "/" + name;
+    const std::string path = directory + "/" + name;
+    if (auto it = m_found.find(path); it != m_found.end()) {
+        // A file that is there but could not be read may be whole: it is not written over.
+        if (it->second == Found::Unreadable) return false;
+        if (it->second == Found::Damaged) {
+            if (!keepDamagedCopy(path, name)) return false;
+            m_found.erase(it);
+        }
+    }
+
+    const std::string target = resolvedTarget(path);
+    const std::string targetDir = fs::path(target).parent_path().string();
     const std::string temporary = target + ".tmp";
 
     if (fails(SaveStep::Open)) return false;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever a crash or anything else left under the temporary's name (a file, a link, a
+    // directory) goes first; the new temporary is then made afresh and never followed.
+    std::error_code ec;
+    fs::remove_all(temporary, ec);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
 
     const bool written = !fails(SaveStep::Write) && writeAll(fd, text);
@@ -66,19 +195,8 @@ bool LocalFs::saveText(const std::string& text, const std::string& name, platfor
         ::unlink(temporary.c_str());
         return false;
     }
-    syncDirectory(directory);
+    syncDirectory(targetDir);
     return true;
-}
-
-std::optional<nlohmann::json> LocalFs::loadTable(const std::string& name, platform::BaseDir dir) const {
-    if (name.empty()) return std::nullopt;
-    std::ifstream in(m_files.path(name, dir), std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.empty()) return std::nullopt;
-    auto table = nlohmann::json::parse(text, nullptr, false);
-    if (table.is_discarded()) return std::nullopt;
-    return table;
 }
 
 } // namespace lumetta

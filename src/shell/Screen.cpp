@@ -21,7 +21,8 @@ platform::Color toColor(const RGB& rgb) {
 platform::DisplayObjectPtr Screen::create(const ElementDescriptor* descriptor, std::optional<std::string> text,
                                           std::optional<double> x, std::optional<double> y) {
     if (!descriptor) {
-        m_ctx.log("[UI] не удалось создать объект!");
+        // A debug aid, like the "создан" line: a release build says nothing.
+        if (m_ctx._DEBUG) m_ctx.log("[UI] не удалось создать объект!");
         return nullptr;
     }
     const ElementDescriptor& d = *descriptor;

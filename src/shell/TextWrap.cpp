@@ -142,7 +142,9 @@ platform::GroupPtr autoWrappedText(platform::Display& display, int& numStr, cons
         if (paragraph.empty()) continue; // doubled or edge line feeds make no blank line
         for (const auto& word : splitWords(paragraph)) {
             std::string candidate = line + word + " ";
-            if (measure(display, candidate, font, size) < width) {
+            // A word wider than the width on its own starts a line of its own: on an empty
+            // line it is taken in, never preceded by a blank one.
+            if (line.empty() || measure(display, candidate, font, size) < width) {
                 line = std::move(candidate);
             } else {
                 ++numStr;

@@ -1,5 +1,7 @@
 // Start-up on the whole app: the resolution line, the profile, the letterbox borders, the
 // splash and its replacement by the home screen.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
@@ -101,6 +103,37 @@ TEST(AppStart, DebugBuildPrintsTouchCoordinatesAndLetsTheTouchThrough) {
     EXPECT_TRUE(app.containsLine("[UI] создан splash"));
     app.tapAt(100, 200);
     EXPECT_TRUE(app.containsLine("x = 100, y = 200"));
+}
+
+// On a device the debug build's on-screen log stamps each line with the clock's hour and
+// minute, neither padded, not with the time since start.
+TEST(AppStart, TheOnScreenLogStampsTheClocksHourAndMinute) {
+    AppHarness app({.simulator = false, .debug = true});
+    app.backend().system().setLocalTime({9, 5});
+    app.start();
+    app.advance(61 * 60 * 1000.0); // an hour and a minute of the run, which the stamp ignores
+    app.ctx().log("проверка");
+    ASSERT_TRUE(app.tap("debug_log"));
+    ASSERT_TRUE(app.openAlert());
+    EXPECT_EQ(app.openAlert()->title(), "!!");
+    EXPECT_NE(app.openAlert()->message().find("[9:5] проверка\t\n"), std::string::npos) << app.openAlert()->message();
+}
+
+// A stored table that cannot be read (here a directory in its place) never aborts the start:
+// its owner runs on defaults, the console says why, and the thing in its place stays.
+TEST(AppStart, AnUnreadableStoredTableStartsOnDefaults) {
+    for (const char* name : {"lumetta.sounds", "lumetta.settings", "analytics.dat", "analytics.post"}) {
+        SCOPED_TRACE(name);
+        AppHarness app;
+        std::filesystem::create_directories(app.documentsDir() + "/" + name + "/inside");
+        app.start();
+        app.advance(1100);
+        EXPECT_TRUE(app.containsText(std::string("[localfs] не удалось прочитать ") + name));
+        EXPECT_TRUE(app.ctx().sounds.has_value());
+        EXPECT_TRUE(app.ctx().mediaStash.has_value());
+        EXPECT_TRUE(app.ctx().isMain);
+        EXPECT_TRUE(std::filesystem::is_directory(app.documentsDir() + "/" + name + "/inside"));
+    }
 }
 
 TEST(AppStart, ResumeChangesNothing) {

@@ -66,12 +66,17 @@ TEST_P(KeyOnScreen, PressesItsButtonOrAsksToLeave) {
     std::vector<std::string> pressed;
     for (auto i = linesBefore; i < app.consoleLines().size(); ++i)
         if (app.consoleLines()[i].rfind("pressed: ", 0) == 0) pressed.push_back(app.consoleLines()[i]);
-    if (c.presses) EXPECT_EQ(pressed, std::vector<std::string>{std::string("pressed: ") + c.presses});
-    else EXPECT_TRUE(pressed.empty());
+    if (c.presses) {
+        EXPECT_EQ(pressed, std::vector<std::string>{std::string("pressed: ") + c.presses});
+    } else {
+        EXPECT_TRUE(pressed.empty());
+    }
 
     auto alert = app.openAlert();
     EXPECT_EQ(static_cast<bool>(alert), c.exitAlert);
-    if (alert) EXPECT_EQ(alert->title(), "Выход");
+    if (alert) {
+        EXPECT_EQ(alert->title(), "Выход");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

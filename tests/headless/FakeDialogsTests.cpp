@@ -1,4 +1,6 @@
 // Alerts as a test answers them, and the back key closing an alert instead of reaching the app.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/headless/HeadlessBackend.h"
@@ -65,12 +67,63 @@ TEST_F(AlertFlow, BackKeyDismissesTheOpenAlertInsteadOfReachingTheApp) {
     EXPECT_EQ(appKeys[1].phase, KeyPhase::Up);
 }
 
-TEST_F(AlertFlow, OtherKeysReachTheAppWhileAnAlertIsOpen) {
+// As on a device and in the desktop window, an open alert takes every touch and every key;
+// only back reaches it (and dismisses it). Two "search" presses cannot stack two exit alerts,
+// and a tap cannot change the screen under the alert.
+TEST_F(AlertFlow, AnOpenAlertIsModalToTouchesAndKeys) {
+    auto button = backend.display().newRect(200, 100);
+    button->setName("store");
+    button->setPosition(640, 400);
+    int touches = 0;
+    button->setTouchListener([&](const TouchEvent&) {
+        ++touches;
+        return true;
+    });
+    backend.stage().root().insert(button);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"tap", [&] { backend.tap("store"); }},
+        {"tap at a point", [&] { backend.tapAt(640, 400); }},
+        {"touch", [&] { backend.touch("store", TouchPhase::Began); }},
+        {"drag", [&] { backend.drag(600, 400, 700, 400, 2); }},
+        {"menu key", [&] { backend.pressKey("menu"); }},
+        {"search key", [&] { backend.pressKey("search"); }},
+        {"volume key", [&] { backend.pressKey("volumeUp"); }},
+    };
+    for (const auto& c : cases) {
+        auto alert = showExit();
+        EXPECT_TRUE(backend.isModal()) << c.what;
+        c.act();
+        EXPECT_EQ(touches, 0) << c.what;
+        EXPECT_TRUE(appKeys.empty()) << c.what;
+        EXPECT_TRUE(alert->isOpen()) << c.what;
+        backend.dialogs().answer(2);
+        EXPECT_FALSE(backend.isModal());
+        c.act(); // with the alert gone, the same input reaches the app
+        EXPECT_GT(touches + static_cast<int>(appKeys.size()), 0) << c.what;
+        touches = 0;
+        appKeys.clear();
+    }
+}
+
+// A key pressed before the alert opened is released to the app; one pressed under the alert
+// is not, even when the alert is gone by its release.
+TEST_F(AlertFlow, AReleaseBelongsToWhereItsPressWent) {
+    backend.key("menu", KeyPhase::Down);
     showExit();
-    backend.key("menu");
-    ASSERT_EQ(appKeys.size(), 1u);
-    EXPECT_EQ(appKeys[0].keyName, "menu");
-    EXPECT_NE(backend.dialogs().openAlert(), nullptr);
+    backend.key("menu", KeyPhase::Up);
+    ASSERT_EQ(appKeys.size(), 2u);
+    EXPECT_EQ(appKeys[1].phase, KeyPhase::Up);
+
+    appKeys.clear();
+    backend.key("search", KeyPhase::Down);
+    backend.dialogs().answer(1);
+    backend.key("search", KeyPhase::Up);
+    EXPECT_TRUE(appKeys.empty());
 }
 
 TEST(FakeTextFieldAndWebView, TypedTextAndLoadedAddressesReachTheApp) {

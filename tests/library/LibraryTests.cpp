@@ -94,12 +94,119 @@ TEST(OpenLibrary, AStoredEmptyArrayIsAnEmptyLibraryNotASeed) {
     EXPECT_FALSE(app.containsLine("[Settings] сохранено"));
 }
 
-TEST(OpenLibrary, ADamagedFileIsSeededAnewAndWrittenOver) {
+// A library that does not decode, or in which no record can be used, is seeded anew; what was
+// there is kept as "lumetta.settings.damaged" first, so the user's list is never lost.
+TEST(OpenLibrary, AnUndecodableLibraryIsKeptAsideThenSeeded) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"truncated", "[{\"id\": "},
+        {"empty", ""},
+        {"mis-encoded", "[{\"id\": \"\xc3\x28\"}]"},
+        {"not a list", "{\"id\": \"ep1\"}"},
+        {"no record decodes", "[1,\"x\",null,{\"id\":5}]"},
+        {"nested 300,000 levels", std::string(300000, '[') + std::string(300000, ']')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppHarness app;
+        app.writeStoredFile("lumetta.settings", c.text);
+        app.start();
+        EXPECT_TRUE(app.containsLine("[Settings] инициализация"));
+        EXPECT_EQ(storedLibrary(app).size(), 6u);
+        EXPECT_EQ(app.readStoredFile("lumetta.settings.damaged"), c.text);
+    }
+}
+
+// A library file that is there but cannot be read is not written over: the app runs on the
+// seeded library in memory and says that it cannot save.
+TEST(OpenLibrary, AnUnreadableLibraryIsNotWrittenOver) {
     AppHarness app;
-    app.writeStoredFile("lumetta.settings", "[{\"id\": ");
+    std::filesystem::create_directories(app.documentsDir() + "/lumetta.settings/inside");
     app.start();
-    EXPECT_TRUE(app.containsLine("[Settings] инициализация"));
-    EXPECT_EQ(storedLibrary(app).size(), 6u);
+    EXPECT_TRUE(app.containsText("[localfs] не удалось прочитать lumetta.settings"));
+    EXPECT_EQ(app.ctx().mediaStash->size(), 6u);
+    EXPECT_TRUE(app.containsLine("[Settings] Не удалось сохранить!"));
+    EXPECT_TRUE(std::filesystem::is_directory(app.documentsDir() + "/lumetta.settings/inside"));
+}
+
+// A record that does not decode (a number as text, null, a missing key, a key beyond a 64-bit
+// integer) or whose names could build a path out of the documents directory is said on the
+// console and kept aside: not in the library, never used for a path, but written back as it
+// was at every save, so nothing of the user's file is lost.
+TEST(OpenLibrary, RecordsThatCannotBeUsedAreKeptInTheFileButNotUsed) {
+    const auto good = record("ep1").toJson();
+    const auto with = [&](const char* key, nlohmann::json value) {
+        auto j = good;
+        j["id"] = "other";
+        j[key] = std::move(value);
+        return j;
+    };
+    auto noHeader = good;
+    noHeader.erase("header");
+    struct Case {
+        const char* what;
+        nlohmann::json item;
+    };
+    const Case cases[] = {
+        {"id as a number", with("id", 5)},
+        {"a flag as null", with("is_downloaded", nullptr)},
+        {"a missing key", noHeader},
+        {"pk beyond a 64-bit integer", with("pk", 1e300)},
+        {"an id that climbs out", with("id", "../../etc")},
+        {"a thumbnail that climbs out", with("thumbnail", "../lumetta.sounds")},
+        {"a video in another directory", with("video", {{"file", "/tmp/x.mp4"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppHarness app;
+        auto waiting = good;
+        waiting["now_downloading"] = true; // so the start saves
+        app.writeStoredFile("lumetta.settings", nlohmann::json::array({waiting, c.item}).dump());
+        app.start();
+        EXPECT_TRUE(app.containsText("[Settings] запись 2 не используется"));
+        EXPECT_EQ(ids(*app.ctx().mediaStash), std::vector<std::string>{"ep1"});
+        const auto stored = storedLibrary(app);
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_EQ(stored[1], c.item);
+        EXPECT_FALSE(app.readStoredFile("lumetta.settings.damaged"));
+    }
+}
+
+// Numbers beyond what the record holds are never cast blindly: a size no file could have is
+// the seed's 158, and a whole pk keeps its digits.
+TEST(OpenLibrary, OutOfRangeNumbersAreClampedOrKeptExact) {
+    struct Case {
+        const char* pk;
+        const char* size;
+        const char* storedPk;
+        const char* storedSize;
+    };
+    const Case cases[] = {
+        {"3", "1e300", "3", "158"},
+        {"3", "-5", "3", "158"},
+        {"18446744073709551615", "158", "18446744073709551615", "158"},
+        {"9223372036854775807", "2048", "9223372036854775807", "2048"},
+        {"4.0", "158.5", "4.0", "158.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pk + std::string(" ") + c.size);
+        auto item = record("ep1").toJson();
+        item["now_downloading"] = true;
+        std::string text = item.dump();
+        const auto replace = [&](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
+        replace("\"pk\":1", std::string("\"pk\":") + c.pk);
+        replace("\"size\":158", std::string("\"size\":") + c.size);
+        AppHarness app;
+        app.writeStoredFile("lumetta.settings", "[" + text + "]");
+        app.start();
+        ASSERT_EQ(app.ctx().mediaStash->size(), 1u);
+        const auto stored = storedLibrary(app);
+        EXPECT_EQ(stored[0]["pk"].dump(), c.storedPk);
+        EXPECT_EQ(stored[0]["size"].dump(), c.storedSize);
+    }
 }
 
 TEST(OpenLibrary, NowDownloadingIsClearedAndSavedAtOnce) {

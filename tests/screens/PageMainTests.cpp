@@ -2,6 +2,7 @@
 // blinks and shakes, the reset after twenty minutes, the tablet's walker and the phones' sway.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "HomeFixture.h"
@@ -222,6 +223,53 @@ TEST(HomeScreenTablet, EndedTimersAndTransitionsLeaveTheirListsSoMemoryStaysFlat
     std::size_t ended = 0;
     for (const auto& t : s.ctx().transitionStash) ended += !t->isActive();
     EXPECT_LT(ended, 40u);
+}
+
+} // namespace
+} // namespace lumetta::testing
+
+namespace lumetta::testing {
+namespace {
+
+// The twenty-minute reset cancels every stashed transition, a close's fade among them. The
+// settings window and the did-you-know panel must not stay stuck half faded: the close ends
+// at the reset, the back key again reaches the exit alert, and both open and close anew.
+TEST(HomeScreenReset, AWindowOrPanelClosingAtTheResetStillClosesAndOpensAgain) {
+    struct Case {
+        const char* what;
+        const char* dimmer;
+        std::function<void(HomeScreen&)> open, close;
+        std::function<bool(HomeScreen&)> shown;
+    };
+    const Case cases[] = {
+        {"settings window", "close_settings", [](HomeScreen& s) { s.app.key("menu"); },
+         [](HomeScreen& s) { s.app.key("menu"); }, [](HomeScreen& s) { return s.home().settings().group() != nullptr; }},
+        {"did-you-know panel", "close_doYouKnow", [](HomeScreen& s) { s.app.tap("open_doYouKnow"); },
+         [](HomeScreen& s) { s.app.tapAt(10, s.contentHeight() - 10); } /* the dimmer, beside the panel */, [](HomeScreen& s) { return s.home().doYouKnow().isOpen(); }},
+    };
+    constexpr double kReset = 1201 * 1000.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HomeScreen s(kTablet);
+        s.app.advance(kReset - 2400);
+        c.open(s);
+        s.app.advance(2000);
+        ASSERT_TRUE(c.shown(s));
+        c.close(s);
+        s.app.advance(400); // the reset falls in the close
+        EXPECT_FALSE(c.shown(s));
+        EXPECT_FALSE(s.obj(c.dimmer));
+
+        c.open(s);
+        s.app.advance(1000);
+        ASSERT_TRUE(c.shown(s));
+        c.close(s);
+        s.app.advance(1600);
+        EXPECT_FALSE(c.shown(s));
+        s.app.key("back");
+        ASSERT_TRUE(s.app.openAlert());
+        EXPECT_EQ(s.app.openAlert()->title(), "Выход");
+    }
 }
 
 } // namespace

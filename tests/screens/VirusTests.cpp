@@ -63,7 +63,9 @@ TEST(Virus, FigureOneRestsFiftyMsAtItsStartSpotFigureTwoVanishesAsItArrives) {
 
         s.app.advance(3000 + 2 * kFrameMs); // the return ended at 4100 ms
         EXPECT_DOUBLE_EQ(s.y(figure), figure == 1 ? kStart[1] : s.hidden()) << "figure " << figure;
-        if (figure == 1) EXPECT_DOUBLE_EQ(s.virus().figure(1)->x(), kStart[0]);
+        if (figure == 1) {
+            EXPECT_DOUBLE_EQ(s.virus().figure(1)->x(), kStart[0]);
+        }
         s.app.advance(50); // past 4150 ms
         EXPECT_DOUBLE_EQ(s.y(figure), s.hidden()) << "figure " << figure;
 

@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/headless/FakeFiles.h"
@@ -24,7 +26,9 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         files = std::make_unique<platform::headless::FakeFiles>(dir.string(), dir.string(), dir.string());
-        localfs = std::make_unique<LocalFs>(*files);
+        console.setEcho(false);
+        console.setKeepLines(true);
+        localfs = std::make_unique<LocalFs>(*files, &console);
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -36,7 +40,14 @@ protected:
         return s.str();
     }
 
+    bool loggedWith(const std::string& text) const {
+        for (const auto& line : console.lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
     fs::path dir;
+    platform::Console console;
     std::unique_ptr<platform::headless::FakeFiles> files;
     std::unique_ptr<LocalFs> localfs;
 };
@@ -97,6 +108,127 @@ TEST_F(LocalFsTest, InterruptedSaveLeavesTheOldFileReadable) {
     localfs->setFaultHook({});
     EXPECT_TRUE(localfs->saveTable(nlohmann::json::array({{{"id", "new"}}}), "lumetta.settings"));
     EXPECT_EQ((*localfs->loadTable("lumetta.settings"))[0]["id"], "new");
+}
+
+// A table that is there but cannot be read (a directory in its place, a pipe, no permission,
+// a failing disk) gives none with a console line instead of aborting the app, and is never
+// written over: the owner runs on its defaults and its saves fail for the rest of the run.
+TEST_F(LocalFsTest, AnUnreadableTableIsNoneAndIsNotWrittenOver) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        bool needsNonRoot = false;
+    };
+    const Case cases[] = {
+        {"a directory", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"an I/O error", [this](const fs::path& p) {
+             std::ofstream(p) << "{\"isMusic\": false}";
+             localfs->setReadFaultHook([](const std::string& name) { return name == "lumetta.sounds"; });
+         }},
+        {"no permission", [](const fs::path& p) {
+             std::ofstream(p) << "{\"isMusic\": false}";
+             fs::permissions(p, fs::perms::none);
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsNonRoot && ::geteuid() == 0) continue; // root reads whatever the mode says
+        fs::remove_all(dir / "lumetta.sounds");
+        localfs = std::make_unique<LocalFs>(*files, &console);
+        c.make(dir / "lumetta.sounds");
+        const auto before = fs::status(dir / "lumetta.sounds").type();
+
+        EXPECT_FALSE(localfs->loadTable("lumetta.sounds"));
+        EXPECT_EQ(localfs->readTable("lumetta.sounds").found, LocalFs::Found::Unreadable);
+        EXPECT_TRUE(loggedWith("[localfs] не удалось прочитать lumetta.sounds"));
+        EXPECT_FALSE(localfs->saveTable({{"isMusic", true}}, "lumetta.sounds"));
+        EXPECT_EQ(fs::status(dir / "lumetta.sounds").type(), before);
+        EXPECT_FALSE(fs::exists(dir / "lumetta.sounds.damaged"));
+        fs::permissions(dir / "lumetta.sounds", fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+// A table that was there but did not decode is moved aside once as NAME.damaged (replacing an
+// older copy) before the first save writes over it; later saves write as usual.
+TEST_F(LocalFsTest, ADamagedTableIsKeptAsideOnceBeforeItIsWrittenOver) {
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"truncated", "[{\"id\": \"ep1\", \"header\": \"Лум"},
+        {"mis-encoded", "[{\"id\": \"\xff\xfe\"}]"},
+        {"nested too deep", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("lumetta.settings.damaged", "an older copy");
+        write("lumetta.settings", c.text);
+        localfs = std::make_unique<LocalFs>(*files, &console);
+        EXPECT_EQ(localfs->readTable("lumetta.settings").found, LocalFs::Found::Damaged);
+        EXPECT_TRUE(loggedWith("[localfs] файл lumetta.settings повреждён"));
+
+        ASSERT_TRUE(localfs->saveTable(nlohmann::json::array({1}), "lumetta.settings"));
+        EXPECT_EQ(read("lumetta.settings.damaged"), c.text);
+        EXPECT_EQ(read("lumetta.settings"), "[1]");
+        ASSERT_TRUE(localfs->saveTable(nlohmann::json::array({2}), "lumetta.settings"));
+        EXPECT_EQ(read("lumetta.settings.damaged"), c.text) << "kept once, not replaced by the next save";
+    }
+}
+
+// The owner may find valid JSON that is no table of its own: it marks it, and the same copy
+// is kept. A table that loaded well and was not marked is written over without one.
+TEST_F(LocalFsTest, AMarkedTableIsKeptAsideAndAGoodOneIsNot) {
+    write("lumetta.settings", "{\"not\": \"a list\"}");
+    ASSERT_TRUE(localfs->loadTable("lumetta.settings"));
+    localfs->markDamaged("lumetta.settings");
+    ASSERT_TRUE(localfs->saveTable(nlohmann::json::array(), "lumetta.settings"));
+    EXPECT_EQ(read("lumetta.settings.damaged"), "{\"not\": \"a list\"}");
+
+    fs::remove(dir / "lumetta.settings.damaged");
+    ASSERT_TRUE(localfs->loadTable("lumetta.settings"));
+    ASSERT_TRUE(localfs->saveTable(nlohmann::json::array({1}), "lumetta.settings"));
+    EXPECT_FALSE(fs::exists(dir / "lumetta.settings.damaged"));
+}
+
+// Whatever stands under the temporary's name (left by a crash, or anything else) is replaced,
+// so it cannot make every save of that table fail for good, nor lead the save elsewhere.
+TEST_F(LocalFsTest, AStaleTemporaryDoesNotBlockTheSave) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a directory", [&] { fs::create_directories(dir / "t.json.tmp" / "inside"); }},
+        {"a file", [&] { write("t.json.tmp", "half a tab"); }},
+        {"a link elsewhere", [&] {
+             write("elsewhere", "untouched");
+             fs::create_symlink(dir / "elsewhere", dir / "t.json.tmp");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        ASSERT_TRUE(localfs->saveTable({{"n", 1}}, "t.json"));
+        EXPECT_EQ(read("t.json"), "{\"n\":1}");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "t.json.tmp")));
+    }
+    EXPECT_EQ(read("elsewhere"), "untouched");
+}
+
+// A table kept behind a symbolic link (on other storage, say) is written where the link
+// points; the link stays a link.
+TEST_F(LocalFsTest, ASymlinkedTableIsWrittenThroughTheLink) {
+    fs::create_directories(dir / "store");
+    write("store/lumetta.settings", "[]");
+    fs::create_symlink(dir / "store" / "lumetta.settings", dir / "lumetta.settings");
+    ASSERT_TRUE(localfs->saveTable(nlohmann::json::array({1}), "lumetta.settings"));
+    EXPECT_TRUE(fs::is_symlink(dir / "lumetta.settings"));
+    EXPECT_EQ(read("store/lumetta.settings"), "[1]");
+    EXPECT_EQ(localfs->loadTable("lumetta.settings"), nlohmann::json::array({1}));
 }
 
 } // namespace

@@ -90,9 +90,8 @@ TEST_F(ScreenOps, ReferencePointAndCoordinateOverridesEachOnTheirOwn) {
     EXPECT_DOUBLE_EQ(yOnly->y(), 10);
 }
 
-TEST_F(ScreenOps, CreateFailsWithAConsoleLineInsteadOfCrashing) {
+TEST_F(ScreenOps, CreateFailsWithoutCrashing) {
     EXPECT_EQ(screen.create(nullptr), nullptr);
-    EXPECT_TRUE(logged("[UI] не удалось создать объект!"));
 
     ElementDescriptor missing;
     missing.id = "ghost";
@@ -112,11 +111,20 @@ TEST_F(ScreenOps, ActionlessElementsIgnoreTouches) {
     EXPECT_TRUE(screen.create(&button)->hasTouchListener());
 }
 
-TEST_F(ScreenOps, DebugBuildNamesEveryCreatedElement) {
-    ctx._DEBUG = true;
-    auto d = rect("lamp1", 0, 0);
-    screen.create(&d);
-    EXPECT_TRUE(logged("[UI] создан lamp1"));
+// Both of create's own lines belong to the debug switch; a release build writes neither.
+TEST_F(ScreenOps, OnlyTheDebugBuildNamesWhatCreateBuildsOrCannotBuild) {
+    for (const bool debug : {false, true}) {
+        ctx._DEBUG = debug;
+        m_backend.console().setKeepLines(true);
+        const auto before = m_backend.console().lines().size();
+        auto d = rect(debug ? "lamp1" : "lamp2", 0, 0);
+        screen.create(&d);
+        screen.create(nullptr);
+        const std::vector<std::string> lines(m_backend.console().lines().begin() + before, m_backend.console().lines().end());
+        const std::vector<std::string> expected =
+            debug ? std::vector<std::string>{"[UI] создан lamp1", "[UI] не удалось создать объект!"} : std::vector<std::string>{};
+        EXPECT_EQ(lines, expected) << "debug " << debug;
+    }
 }
 
 TEST_F(ScreenOps, EmptyCountsEveryGroupAndLeafAndGivesAFreshRootInPlace) {

@@ -83,6 +83,9 @@ TEST_F(AutoWrappedText, BreaksOnlyWhereTheWidthForces) {
         {"Wi-Fi 20-30", 1000, {"Wi-Fi 20-30 "}, 0},
         {" a / b ", 1000, {"a b "}, 0},
         {"Скидка 100%", 1000, {"Скидка 100% "}, 0},
+        // A paragraph that opens with a word wider than the width: the word is its first line.
+        {"ab\nСверхдлинноеслово", twoWords, {"ab ", "Сверхдлинноеслово "}, 0},
+        {"Сверхдлинноеслово ab", twoWords, {"Сверхдлинноеслово ", "ab "}, 1},
     };
     for (const auto& c : cases) {
         auto block = wrap(c.text, c.width);

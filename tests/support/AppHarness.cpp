@@ -33,6 +33,9 @@ AppHarness::AppHarness(HarnessOptions options) : m_options(std::move(options)) {
     }
     Settings settings = m_options.settings ? *m_options.settings
                                            : Settings::load(resourcesDir() + "/settings.json").value_or(Settings{});
+    // The start's catalogue update (3000 ms after the start event) meets a server with nothing
+    // new, so it shows no alert over what a test looks at; a test may script another answer.
+    if (!m_options.realHttp) m_backend->fakeHttp().answer(settings.download_link(), {.status = 200, .body = "[]"});
     m_app = std::make_unique<App>(m_backend->platform(), std::move(settings),
                                   platform::Size{double(h.screenWidth), double(h.screenHeight)}, m_options.debug);
 }

@@ -24,6 +24,8 @@ public:
     // A fixed day until a test turns the calendar (midnight between two events, say).
     LocalDate localDate() const override { return m_date; }
     void setLocalDate(LocalDate date) { m_date = date; }
+    LocalTime localTime() const override { return m_time; }
+    void setLocalTime(LocalTime time) { m_time = time; }
 
     const std::vector<std::string>& openedUrls() const { return m_openedUrls; }
     int exitCalls() const { return m_exitCalls; }
@@ -42,6 +44,7 @@ private:
     bool m_idleTimer = true;
     int m_notificationCancels = 0;
     LocalDate m_date;
+    LocalTime m_time;
 };
 
 } // namespace platform::headless

@@ -109,12 +109,20 @@ bool HeadlessBackend::tap(const std::string& name) {
     return true;
 }
 
+// An open alert is modal, as on a device and in the desktop window: touches and every key but
+// back stop at it, so a script can only reach states that a user can.
+bool HeadlessBackend::isModal() const {
+    return m_dialogs.openAlert() != nullptr;
+}
+
 void HeadlessBackend::tapAt(double x, double y) {
+    if (isModal()) return;
     stage().dispatchTouch(TouchPhase::Began, {x, y});
     stage().dispatchTouch(TouchPhase::Ended, {x, y});
 }
 
 void HeadlessBackend::drag(double x1, double y1, double x2, double y2, int steps) {
+    if (isModal()) return;
     steps = std::max(1, steps);
     stage().dispatchTouch(TouchPhase::Began, {x1, y1});
     for (int i = 1; i <= steps; ++i) {
@@ -128,21 +136,24 @@ void HeadlessBackend::drag(double x1, double y1, double x2, double y2, int steps
 bool HeadlessBackend::touch(const std::string& name, TouchPhase phase) {
     auto centre = centreOf(name);
     if (!centre) return false;
-    stage().dispatchTouch(phase, *centre);
+    if (!isModal()) stage().dispatchTouch(phase, *centre);
     return true;
 }
 
 bool HeadlessBackend::key(const std::string& name, KeyPhase phase) {
-    if (name == "back") {
-        // The release of the press that closed an alert belongs to the alert, not to the app.
-        if (phase == KeyPhase::Up && m_swallowBackUp) {
-            m_swallowBackUp = false;
+    if (phase == KeyPhase::Down && isModal()) {
+        // The back key dismisses the alert; every key's release then belongs to the alert.
+        if (name == "back") m_dialogs.dismissOpenAlert();
+        m_swallowedUps.push_back(name);
+        return true;
+    }
+    if (phase == KeyPhase::Up) {
+        if (auto it = std::find(m_swallowedUps.begin(), m_swallowedUps.end(), name); it != m_swallowedUps.end()) {
+            m_swallowedUps.erase(it);
             return true;
         }
-        if (m_dialogs.dismissOpenAlert()) {
-            m_swallowBackUp = phase == KeyPhase::Down;
-            return true;
-        }
+        // A release whose press reached the app before an alert opened still goes to the app,
+        // as on the desktop; one pressed while the alert was open was swallowed above.
     }
     return m_runtime.dispatchKey({name, phase});
 }

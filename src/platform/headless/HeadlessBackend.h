@@ -72,14 +72,18 @@ public:
     void frame();
     double now() const { return m_runtime.now(); }
 
+    // Whether an alert is open: it takes every touch and every key but back, which dismisses it.
+    bool isModal() const;
+
     // Taps the centre of the frontmost visible object with this name: began and ended through
     // hit testing, so whatever covers it takes the touch. False when there is no such object.
+    // Under an open alert the tap reaches nothing, as a finger's would.
     bool tap(const std::string& name);
     void tapAt(double x, double y);
     // A finger from one content point to another in `steps` moves, one frame between moves.
     void drag(double x1, double y1, double x2, double y2, int steps = 10);
     bool touch(const std::string& name, TouchPhase phase);
-    // A hardware key; the back key closes an open alert instead of reaching the app.
+    // A hardware key; under an open alert the back key closes it and no key reaches the app.
     bool key(const std::string& name, KeyPhase phase = KeyPhase::Down);
     // Down then up, as a press of the key.
     bool pressKey(const std::string& name);
@@ -138,7 +142,7 @@ private:
     std::unique_ptr<render::SoftwareScreen> m_screen;
     std::uint64_t m_frameIndex = 0;
     double m_targetMs = 0; // where advance() has brought virtual time, between grid frames
-    bool m_swallowBackUp = false;
+    std::vector<std::string> m_swallowedUps; // keys pressed while an alert was open
 };
 
 } // namespace platform::headless

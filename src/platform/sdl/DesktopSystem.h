@@ -31,6 +31,12 @@ public:
         localtime_r(&now, &local);
         return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
     }
+    LocalTime localTime() const override {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return {local.tm_hour, local.tm_min};
+    }
 
 private:
     SystemInfo m_info;

@@ -7,8 +7,8 @@
 
 namespace platform::sdl {
 
-MpvVideo::MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex)
-    : m_runtime(runtime), m_console(console), m_displayIndex(std::move(displayIndex)) {}
+MpvVideo::MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex, OptionOverrides overrides)
+    : m_runtime(runtime), m_console(console), m_displayIndex(std::move(displayIndex)), m_overrides(std::move(overrides)) {}
 
 MpvVideo::~MpvVideo() {
     if (m_deliver) m_deliver->store(false);
@@ -24,6 +24,11 @@ void MpvVideo::finishWatcher() {
         m_mpv = nullptr;
     }
     m_playing = false;
+}
+
+void MpvVideo::close() {
+    const MpvLibrary* lib = m_mpv && m_playing ? MpvLibrary::get(m_console) : nullptr;
+    if (lib) lib->command_string(m_mpv, "quit"); // the watcher sees the shutdown and posts onEnd
 }
 
 void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
@@ -54,18 +59,24 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
         return;
     }
     const std::string screen = std::to_string(m_displayIndex ? m_displayIndex() : 0);
+    // Only the GPU output: with libmpv 0.35's plain X11 output the second film of a process loses
+    // its X connection, and Xlib then ends the whole app.
     const std::pair<const char*, const char*> options[] = {
         {"vo", "gpu"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
         {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
         {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
     };
     for (const auto& [name, value] : options) lib->set_option_string(mpv, name, value);
+    for (const auto& [name, value] : m_overrides) lib->set_option_string(mpv, name.c_str(), value.c_str());
     if (lib->initialize(mpv) < 0) {
         m_console.print("[desktop] the video player (mpv) could not start; skipping " + fullPath);
         lib->terminate_destroy(mpv);
         postEnd();
         return;
     }
+    // Escape leaves the film as the phone's back key leaves the player (mpv's own binding would
+    // only leave full screen); "q" and the window's close button still quit as well.
+    lib->command_string(mpv, "keybind ESC quit");
     const char* command[] = {"loadfile", fullPath.c_str(), nullptr};
     if (lib->command(mpv, command) < 0) {
         m_console.print("[desktop] the video player (mpv) refused " + fullPath);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Runtime.h"
@@ -22,12 +24,18 @@ namespace platform::sdl {
 
 class MpvVideo : public Video {
 public:
+    // mpv options set after the player's own, e.g. {{"vo", "null"}, {"ao", "null"}} where there
+    // is no screen or sound card (tests, CI).
+    using OptionOverrides = std::vector<std::pair<std::string, std::string>>;
+
     // displayIndex: which screen "full screen" means (the app window's).
-    MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex);
+    MpvVideo(Runtime& runtime, Console& console, std::function<int()> displayIndex, OptionOverrides overrides = {});
     ~MpvVideo() override; // closes a film still playing, without onEnd
 
     void play(const std::string& fullPath, std::function<void()> onEnd) override;
     bool isPlaying() const override { return m_playing.load(); }
+    // Closes the film as the user would; its onEnd follows on the event thread.
+    void close();
 
 private:
     void finishWatcher();
@@ -35,6 +43,7 @@ private:
     Runtime& m_runtime;
     Console& m_console;
     std::function<int()> m_displayIndex;
+    OptionOverrides m_overrides;
     mpv_handle* m_mpv = nullptr;
     std::thread m_watcher;
     std::atomic<bool> m_playing{false};

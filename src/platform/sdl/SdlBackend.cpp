@@ -88,6 +88,7 @@ struct SdlBackend::Impl {
     double elapsedMs() const { return static_cast<double>(SDL_GetTicks64() - startTicks); }
 
     void handle(const SDL_Event& event);
+    bool filmTakes(const SDL_Event& event); // true when a playing film takes the event
     void touch(TouchPhase phase, int x, int y);
     void key(SDL_Keycode sym, Uint16 modifiers, bool down);
     void postSystemEvent(SystemEventType type) {
@@ -123,6 +124,7 @@ struct SdlBackend::Impl {
     bool minimized = false;
     std::vector<std::string> swallowedUps;      // phone keys whose release must not reach the app
     std::vector<SDL_Keycode> fieldKeys;         // keys whose press a text field took
+    std::vector<SDL_Keycode> filmKeys;          // keys pressed while a film played
 };
 
 void SdlBackend::Impl::touch(TouchPhase phase, int x, int y) {
@@ -156,6 +158,7 @@ void SdlBackend::Impl::key(SDL_Keycode sym, Uint16 modifiers, bool down) {
 }
 
 void SdlBackend::Impl::handle(const SDL_Event& event) {
+    if (filmTakes(event)) return;
     switch (event.type) {
     case SDL_QUIT: exitRequested = true; break;
     case SDL_WINDOWEVENT:
@@ -228,6 +231,33 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         break;
     }
     default: break;
+    }
+}
+
+// While a film plays the player is the whole app, as on the phone: the window under it takes no
+// touches or keys (a window manager may leave the keyboard with it), and its back key closes the
+// film. A key pressed during the film keeps its release too, so the app never sees half a press.
+bool SdlBackend::Impl::filmTakes(const SDL_Event& event) {
+    const bool playing = video.isPlaying();
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        if (!playing) return false;
+        if (std::find(filmKeys.begin(), filmKeys.end(), event.key.keysym.sym) == filmKeys.end())
+            filmKeys.push_back(event.key.keysym.sym);
+        if (!event.key.repeat && keyNameFor(event.key.keysym.sym, event.key.keysym.mod) == "back") video.close();
+        return true;
+    case SDL_KEYUP:
+        if (auto it = std::find(filmKeys.begin(), filmKeys.end(), event.key.keysym.sym); it != filmKeys.end()) {
+            filmKeys.erase(it);
+            return true;
+        }
+        return playing;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_TEXTINPUT:
+        return playing && !mouseTouching;
+    default: return false;
     }
 }
 
