@@ -11,6 +11,7 @@
 //   bench_download [--size-mb 500] [--runs 5]
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs; ++run) {
             fs::remove(file);
             ctx.findEpisode(id)->is_downloaded = false;
+            // Each timed run starts with nothing of an earlier one waiting to be written back.
+            ::sync();
             const double cpu = threadCpuSeconds();
             const auto start = Clock::now();
             ctx.dispatcher->rebuild(id);
@@ -162,6 +165,7 @@ int main(int argc, char** argv) {
             cpuShares.push_back(cpuTook / took);
 
             fs::remove(curlOut);
+            ::sync();
             const std::string command = "curl -s -o '" + curlOut.string() + "' '" + url + "'";
             const auto curlStart = Clock::now();
             const int status = std::system(command.c_str());
@@ -174,6 +178,7 @@ int main(int argc, char** argv) {
             curlTimes.push_back(curlTook);
 
             fs::remove(curlOut);
+            ::sync();
             const auto syncStart = Clock::now();
             const int syncStatus = std::system((command + " && sync '" + curlOut.string() + "'").c_str());
             const double syncTook = seconds(Clock::now() - syncStart);
