@@ -24,6 +24,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx xvfb xauth
   curl
+  clang libclang-rt-14-dev openssl
 )
 
 packages=("${run_packages[@]}")

@@ -112,10 +112,8 @@ void Dispatcher::dispatch(const std::string& name, const platform::DisplayObject
     } else if (name == "close_social") {
         home.closeSocial();
     } else if (startsWith(name, "favourite")) {
-        // "favourite_on-ID" / "favourite_of-ID": two letters of state, then the id after the hyphen.
-        const std::string state = name.size() > 10 ? name.substr(10, 2) : std::string{};
-        const std::string id = name.size() > 13 ? name.substr(13) : std::string{};
-        m_ctx.pageCartoons->createFavourite(target, state, id);
+        const FavouriteMark mark = favouriteMark(name);
+        m_ctx.pageCartoons->createFavourite(target, mark.state, mark.id);
     } else if (name == "fb" || name == "vk") {
         m_ctx.social->make_share(name);
     } else if (name == "knopka_pointer") {
@@ -244,6 +242,11 @@ bool Dispatcher::onKey(const platform::KeyEvent& event) {
         if (key == "volumeDown" && volume > 0) audio.setMasterVolume(step(volume - 0.1));
     }
     return true;
+}
+
+Dispatcher::FavouriteMark Dispatcher::favouriteMark(const std::string& name) {
+    return {.state = name.size() > 10 ? name.substr(10, 2) : std::string{},
+            .id = name.size() > 13 ? name.substr(13) : std::string{}};
 }
 
 void Dispatcher::onExit() {

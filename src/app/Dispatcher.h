@@ -31,6 +31,14 @@ public:
     bool onKey(const platform::KeyEvent& event) override;
     void onExit() override;
 
+    // What the favourite row hands to createFavourite: "favourite_on-ID" / "favourite_of-ID"
+    // give the name's 11th and 12th characters ("on" or "of") and the rest from its 14th.
+    struct FavouriteMark {
+        std::string state;
+        std::string id;
+    };
+    static FavouriteMark favouriteMark(const std::string& name);
+
 private:
     void dispatch(const std::string& name, const platform::DisplayObjectPtr& target);
     enum class Switch { Sound, Music };

@@ -189,3 +189,32 @@ TEST_F(DispatcherTest, BackTwiceWithinTheSlideBuildsHomeOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// What the favourite row passes on: until My cartoons acts on it, the state and the id as read
+// from the mark's name are all there is to see.
+TEST(FavouriteRow, StateAndIdComeFromFixedPlacesOfTheName) {
+    struct Case {
+        const char* name;
+        const char* state;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"favourite_on-ep1", "on", "ep1"},
+        {"favourite_of-ep1", "of", "ep1"},
+        {"favourite_on-a-b", "on", "a-b"},                        // hyphens inside the id stay
+        {"favourite_of-favourite_on-x", "of", "favourite_on-x"},  // only the first mark counts
+        {"favourite_on-Лунтик", "on", "Лунтик"},
+        {"favourite_of-", "of", ""},
+        {"favourite_o", "o", ""},
+        {"favourite", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto mark = lumetta::Dispatcher::favouriteMark(c.name);
+        EXPECT_EQ(mark.state, c.state) << c.name;
+        EXPECT_EQ(mark.id, c.id) << c.name;
+    }
+}
+
+} // namespace

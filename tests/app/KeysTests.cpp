@@ -124,15 +124,23 @@ TEST(Keys, VolumeStepsByTenthsWithinSilenceAndFull) {
     AppHarness app;
     goTo(app, Where::Home);
     auto& audio = app.backend().audio();
-    for (int i = 0; i < 10; ++i) app.key("volumeDown");
-    EXPECT_NEAR(audio.masterVolume(), 0, 1e-9);
+    // Exactly a tenth a press: ten presses, not nine or eleven, reach each end, and the end is
+    // exactly 0 or 1 (a master volume of 1e-16 is not silence to a mixer that tests for 0).
+    for (int press = 1; press <= 10; ++press) {
+        app.key("volumeDown");
+        EXPECT_EQ(audio.masterVolume(), (10 - press) / 10.0) << "after " << press << " presses down";
+    }
     app.key("volumeDown");
     EXPECT_EQ(audio.masterVolume(), 0);
-    for (int i = 0; i < 10; ++i) app.key("volumeUp");
-    EXPECT_NEAR(audio.masterVolume(), 1, 1e-9);
+    for (int press = 1; press <= 10; ++press) {
+        app.key("volumeUp");
+        EXPECT_EQ(audio.masterVolume(), press / 10.0) << "after " << press << " presses up";
+    }
     app.key("volumeUp");
     EXPECT_EQ(audio.masterVolume(), 1);
     EXPECT_TRUE(app.containsLine("volume:\t0.5"));
+    EXPECT_TRUE(app.containsLine("volume:\t0"));
+    EXPECT_TRUE(app.containsLine("volume:\t1"));
     EXPECT_FALSE(app.openAlert());
 }
 

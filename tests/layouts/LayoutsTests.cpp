@@ -285,7 +285,9 @@ TEST(FixedValues, EveryReliedOnElementCarriesItsIdAndFixedValues) {
 
 TEST(FixedValues, PhoneGatewayToMoreGamesIsATwoHundredSquareWithoutColour) {
     for (const char* dev : {"800x480", "854x480"}) {
-        const ElementDescriptor* d = tableOf(dev).main_page.find("moregames_rect");
+        // The table in a variable: find() points into it, so a temporary would dangle.
+        const LayoutTable table = tableOf(dev);
+        const ElementDescriptor* d = table.main_page.find("moregames_rect");
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->typee, ElementType::Rectangle);
         EXPECT_EQ(d->width, 200);
@@ -297,7 +299,8 @@ TEST(FixedValues, PhoneGatewayToMoreGamesIsATwoHundredSquareWithoutColour) {
 
 TEST(FixedValues, DownloadDotsCarryTheirStepAndSlideTarget) {
     for (const char* dev : layouts::kDevices) {
-        const ElementDescriptor* dot = tableOf(dev).info_page.find("dot");
+        const LayoutTable table = tableOf(dev);
+        const ElementDescriptor* dot = table.info_page.find("dot");
         ASSERT_NE(dot, nullptr) << dev;
         EXPECT_TRUE(dot->extra.count("interval")) << dev;
         EXPECT_TRUE(dot->extra.count("x_group")) << dev;

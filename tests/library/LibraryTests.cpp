@@ -80,6 +80,11 @@ TEST_P(FirstStart, SeedsSixEpisodesWithTheirPicturesAndSavesOnce) {
     EXPECT_EQ(storedKeys, keys);
     EXPECT_EQ(stored[0]["video"], (nlohmann::json{{"file", stash[0].id + ".ru.mp4"}}));
     EXPECT_EQ(stored[0]["size"], 158);
+    // 158, not 158.0: the JSON value compares equal either way, its type does not.
+    EXPECT_TRUE(stored[0]["size"].is_number_integer());
+    const std::string file = app.readStoredFile("lumetta.settings").value_or("");
+    EXPECT_NE(file.find("\"size\":158"), std::string::npos);
+    EXPECT_EQ(file.find("\"size\":158."), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirstStart, ::testing::Values(SeedCase{1280, 800}, SeedCase{854, 480}));

@@ -152,3 +152,42 @@ TEST_F(CurlHttpFaultyServer, DownloadsNeverReplaceTheTargetWithABadBody) {
 }
 
 } // namespace
+
+namespace {
+
+// A server whose queue of connections is full and that never accepts: the handshake never
+// completes, which only the connect timeout ends.
+TEST(CurlHttpConnect, AServerThatNeverAcceptsEndsAtTheConnectTimeout) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    platform::Console console;
+    console.setEcho(false);
+    console.setKeepLines(true);
+    platform::Runtime runtime{{1280, 800}};
+    auto options = smallBounds(console);
+    options.connectTimeoutMs = 300;
+    platform::net::CurlHttp http{runtime, options};
+    const auto response =
+        runRequest(http, runtime, {.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"}, 2000);
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->isNetworkError);
+    EXPECT_TRUE(saidWhy(console)) << response->errorMessage;
+    for (const int fd : fillers) ::close(fd);
+    ::close(listener);
+}
+
+} // namespace

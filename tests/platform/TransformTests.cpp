@@ -132,3 +132,45 @@ TEST(Transform, EffectiveAlphaMultipliesAncestorsAndHiddenGivesZero) {
     inner->setVisible(false);
     EXPECT_DOUBLE_EQ(rect->effectiveAlpha(), 0);
 }
+
+// A hidden child is no part of its group's size or anchor; a transparent one still is (touch
+// zones rest at alpha 0.01 and must keep their place).
+TEST(GroupBounds, AHiddenChildIsLeftOutOfTheSizeAndTheAnchor) {
+    struct Case {
+        const char* name;
+        bool hidden;
+        double alpha;
+        Bounds world; // of the group, anchored at its centre at (0, 0)
+    };
+    const Case cases[] = {
+        {"far child hidden", true, 1, {-50, -25, 50, 25}},
+        {"far child transparent", false, 0, {-250, -125, 250, 125}},
+        {"far child shown", false, 1, {-250, -125, 250, 125}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto group = Group::make();
+        auto near = Rect::make(100, 50);
+        near->setAnchor(Anchor::TopLeft);
+        auto far = Rect::make(100, 50);
+        far->setAnchor(Anchor::TopLeft);
+        far->setPosition(400, 200);
+        far->setVisible(!c.hidden);
+        far->setAlpha(c.alpha);
+        group->insert(near);
+        group->insert(far);
+        group->setAnchor(Anchor::Center);
+        group->setPosition(0, 0);
+        EXPECT_DOUBLE_EQ(group->width(), c.world.width());
+        EXPECT_DOUBLE_EQ(group->height(), c.world.height());
+        const Bounds b = group->worldBounds();
+        EXPECT_DOUBLE_EQ(b.xMin, c.world.xMin);
+        EXPECT_DOUBLE_EQ(b.yMin, c.world.yMin);
+        EXPECT_DOUBLE_EQ(b.xMax, c.world.xMax);
+        EXPECT_DOUBLE_EQ(b.yMax, c.world.yMax);
+        // The near child sits where the anchor puts it.
+        const Bounds n = near->worldBounds();
+        EXPECT_DOUBLE_EQ(n.xMin, c.world.xMin);
+        EXPECT_DOUBLE_EQ(n.yMin, c.world.yMin);
+    }
+}

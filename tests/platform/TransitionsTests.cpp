@@ -133,3 +133,38 @@ TEST_F(TransitionsTest, TransitionStartedInACompletionBeginsNextFrame) {
     frameAt(150);
     EXPECT_DOUBLE_EQ(lamp->alpha(), 0.5);
 }
+
+// The middle of an eased slide, against worked-out values rather than the curve itself: from
+// (200, 450) towards (800, 50) back ease-out passes the target on both axes (x beyond 800, y
+// below 50) before it settles; back ease-in first backs away from it.
+TEST_F(TransitionsTest, AnEasedSlideOvershootsInTheMiddleOnEveryAxis) {
+    struct Sample {
+        double ms;
+        double x, y;
+    };
+    struct Case {
+        Easing easing;
+        std::vector<Sample> samples;
+    };
+    const Case cases[] = {
+        {Easing::OutBack, {{250, 690.4458125, 123.036125}, {500, 852.6185, 14.921}, {750, 838.4819375, 24.345375},
+                           {900, 808.588532, 44.274312}}},
+        {Easing::InBack, {{250, 161.5180625, 475.654625}, {500, 147.3815, 485.079}, {900, 554.703212, 213.531192}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.easing));
+        lamp->setPosition(200, 450);
+        const double start = clock.now() + 100; // the clock only runs forwards
+        frameAt(start);
+        transitions.to(lamp, {.x = 800.0, .y = 50.0, .time = 1000, .easing = c.easing});
+        frameAt(start);
+        for (const auto& s : c.samples) {
+            frameAt(start + s.ms);
+            EXPECT_NEAR(lamp->x(), s.x, 1e-6) << "at " << s.ms << " ms";
+            EXPECT_NEAR(lamp->y(), s.y, 1e-6) << "at " << s.ms << " ms";
+        }
+        frameAt(start + 1000);
+        EXPECT_EQ(lamp->x(), 800);
+        EXPECT_EQ(lamp->y(), 50);
+    }
+}

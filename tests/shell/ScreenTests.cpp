@@ -228,5 +228,27 @@ TEST_F(ScreenOps, EmptyCancelsStashedTransitionsWithoutTheirCompletion) {
     EXPECT_TRUE(ctx.transitionStash.empty());
 }
 
+TEST_F(ScreenOps, EmptyStopsEveryTimerOfTheOldScreenButNotThoseOfTheNewOne) {
+    struct Timer {
+        double period;
+        int count;
+    };
+    // An endless one, one midway through its firings, and one that has not fired yet.
+    const Timer oldTimers[] = {{1000, 0}, {300, 5}, {5000, 1}};
+    int oldFirings = 0;
+    for (const auto& t : oldTimers) screen.delay(t.period, t.count, [&](int) { ++oldFirings; });
+    backend().advance(1000);
+    const int firedBefore = oldFirings;
+    EXPECT_EQ(firedBefore, 1 + 3);
+
+    ctx.rootGroup = screen.empty();
+    EXPECT_TRUE(ctx.timerStash.empty());
+    int newFirings = 0;
+    screen.delay(1000, 0, [&](int) { ++newFirings; });
+    backend().advance(20000);
+    EXPECT_EQ(oldFirings, firedBefore) << "a timer of the old screen fired after empty()";
+    EXPECT_EQ(newFirings, 20);
+}
+
 } // namespace
 } // namespace lumetta
