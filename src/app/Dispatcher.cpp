@@ -156,7 +156,9 @@ void Dispatcher::showDeleteQuestion() {
 void Dispatcher::openEpisode(const std::string& id) {
     if (!m_ctx.findEpisode(id)) return;
     m_ctx.rootGroup = m_ctx.screen->empty();
-    m_ctx.rootGroup->insert(m_ctx.pageInfo->newScreen(id));
+    // Looked up again after the teardown: the card is built on the record as the library holds it now.
+    if (EpisodeRecord* record = m_ctx.findEpisode(id))
+        if (auto card = m_ctx.pageInfo->newScreen(*record)) m_ctx.rootGroup->insert(card);
     m_ctx.isMain = false;
 }
 

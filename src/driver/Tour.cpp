@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <thread>
 
@@ -17,6 +18,8 @@ namespace lumetta::driver {
 namespace {
 
 constexpr double kScreenSettleMs = 1500;
+constexpr int kDownloadWaitSeconds = 120; // of virtual time, each waiting for the network as well
+constexpr int kTurnWaitFrames = 600;      // about three seconds of real time
 
 class Tour {
 public:
@@ -42,6 +45,7 @@ public:
             if (std::string(screen) == "cartoons") cartoonsWithEpisodes();
             if (openEpisode()) {
                 shot(std::string(screen) + "-episode");
+                if (std::string(screen) == "store") downloadOnTheCard();
                 backTo(screen);
             }
             goHome();
@@ -77,6 +81,7 @@ private:
         m_session.report();
         m_session.advance(kScreenSettleMs);
         waitForNetwork();
+        acceptWhatTheAppAsks();
         if (m_session.app().context().isMain) {
             note("\"" + name + "\" does not leave the home screen on this profile; no screenshot");
             return false;
@@ -103,6 +108,26 @@ private:
             m_session.report();
             m_session.advance(platform::kFrameMs);
         }
+    }
+
+    // A question that came up meanwhile (the catalogue update's "add the new episodes?") is
+    // answered yes, and the work it starts is let run, so the screen is shot as it then stands.
+    void acceptWhatTheAppAsks() {
+        auto& backend = m_session.backend();
+        if (!backend.dialogs().openAlert()) return;
+        note("answering the alert \"" + backend.dialogs().openAlert()->title() + "\" with its first button");
+        if (!m_alertShot) {
+            shot("alert");
+            m_alertShot = true;
+        }
+        backend.dialogs().answer(1);
+        m_session.report();
+        auto& ctx = m_session.app().context();
+        for (int second = 0; second < kDownloadWaitSeconds && ctx.is_updating; ++second) {
+            waitForNetwork();
+            m_session.advance(1000);
+        }
+        m_session.advance(kScreenSettleMs); // the screen rebuilds within a second of the change
     }
 
     // The first episode whose picture is on the screen.
@@ -142,7 +167,10 @@ private:
     void backTo(const std::string& screen) {
         closeAlerts();
         const std::string back = screen == "store" ? "back_button-s" : "back_button-c";
-        if (m_session.backend().tap(back) || m_session.backend().tap("back_button-m")) m_session.advance(kScreenSettleMs);
+        // A card whose episode has just arrived leads to My cartoons instead.
+        if (m_session.backend().tap(back) || m_session.backend().tap("back_button-c") ||
+            m_session.backend().tap("back_button-m"))
+            m_session.advance(kScreenSettleMs);
     }
 
     void goHome() {
@@ -155,6 +183,63 @@ private:
         // A screen without its back button still must not end the tour.
         note("no \"back_button-m\" here; going home directly");
         m_session.app().startMainPage();
+        m_session.advance(kScreenSettleMs);
+    }
+
+    // The card's other faces, the way a user reaches them: "download", the waiting face while
+    // the video comes, and "watch" once it is on the device. A face that the road does not show
+    // (no server, or a download too quick to be seen waiting) is staged instead: the record's
+    // flags are set in memory only (nothing is saved), the card is shot and the flags put back.
+    void downloadOnTheCard() {
+        auto& backend = m_session.backend();
+        auto& ctx = m_session.app().context();
+        if (!ctx.current_id || !backend.tap("download")) return;
+        const std::string id = *ctx.current_id;
+        m_session.report();
+        // The probe answers in real time; the card turns within a second of the queue's start.
+        const auto turned = [&] {
+            return backend.dialogs().openAlert() || backend.stage().findFrontmost("downloading") ||
+                   backend.stage().findFrontmost("watch");
+        };
+        for (int frame = 0; frame < kTurnWaitFrames && !turned(); ++frame) {
+            m_session.advance(platform::kFrameMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_session.advance(kScreenSettleMs);
+        if (backend.stage().findFrontmost("downloading")) shot("store-episode-waiting");
+        else staged(id, [](EpisodeRecord& r) { r.now_downloading = true; }, "store-episode-waiting");
+
+        for (int second = 0; second < kDownloadWaitSeconds && !backend.stage().findFrontmost("watch"); ++second) {
+            if (backend.dialogs().openAlert() || !backend.stage().findFrontmost("downloading")) break;
+            waitForNetwork();
+            m_session.advance(1000);
+        }
+        closeAlerts();
+        if (backend.stage().findFrontmost("watch")) {
+            m_session.advance(kScreenSettleMs);
+            shot("store-episode-watch");
+        } else {
+            note("the episode did not arrive; its watch face is staged");
+            staged(id, [](EpisodeRecord& r) { r.now_downloading = false; r.is_downloaded = true; }, "store-episode-watch");
+        }
+    }
+
+    void staged(const std::string& id, const std::function<void(EpisodeRecord&)>& change, const std::string& name) {
+        auto& ctx = m_session.app().context();
+        EpisodeRecord* record = ctx.findEpisode(id);
+        if (!record) return;
+        const EpisodeRecord kept = *record;
+        change(*record);
+        const EpisodeRecord staged = *record;
+        ctx.dispatcher->rebuild(id);
+        m_session.advance(kScreenSettleMs);
+        shot(name);
+        // A flag the app has changed meanwhile (the queue marking the episode) is the app's now.
+        if ((record = ctx.findEpisode(id))) {
+            if (record->now_downloading == staged.now_downloading) record->now_downloading = kept.now_downloading;
+            if (record->is_downloaded == staged.is_downloaded) record->is_downloaded = kept.is_downloaded;
+        }
+        ctx.dispatcher->rebuild(id);
         m_session.advance(kScreenSettleMs);
     }
 

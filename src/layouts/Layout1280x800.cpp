@@ -132,7 +132,7 @@ Page infoPage(const std::string& dir) {
     e["size_text"] = textElement("size_text", 110, 572, {.size = 26, .color = kInk, .font = kTitleFont});
     e["header_text"] = textElement("header_text", 690, 190, {.width = 530, .size = 34, .color = kPink, .font = kTitleFont});
     e["description_text"] = textElement("description_text", 690, 250,
-                                        {.width = 530, .size = 24, .color = kInk, .font = kTitleFont, .justify = true});
+                                        {.width = 530, .size = 21, .color = kInk, .font = kTitleFont, .justify = true});
     // The tags hang from the top edge and drop in to y = 0; the action tabs come in from the right edge.
     e["social_button"] = image("social", i + "social.png", 1000, -185, {Anchor::TopCenter, 1, true});
     e["button_download"] = image("download", i + "download.png", kW + 330, 600, {Anchor::CenterRight, 1, true});

@@ -6,6 +6,7 @@
 #include "AppHarness.h"
 #include "shell/AppContext.h"
 #include "app/Dispatcher.h"
+#include "shell/Screen.h"
 #include "shell/Texts.h"
 
 namespace {
@@ -156,7 +157,9 @@ TEST_F(DispatcherTest, TheSwitchesFlipStoreAndMoveTheMusic) {
 
 TEST_F(DispatcherTest, BackButtonSlidesOutThenItsScreenIsBuilt) {
     dispatcher().rebuild("ep1");
-    auto back = addButton("back_button-s");
+    app.advance(500); // the card's own back button has slid in
+    auto back = lumetta::Screen::getObject(app.ctx().rootGroup, "back_button-s");
+    ASSERT_TRUE(back);
     const auto before = screenChanges();
     dispatcher().rebuild("back_button-s");
     app.advance(250);
@@ -166,7 +169,7 @@ TEST_F(DispatcherTest, BackButtonSlidesOutThenItsScreenIsBuilt) {
     EXPECT_EQ(screenChanges(), before);
     app.advance(1);
     EXPECT_EQ(screenChanges(), before + 1);
-    EXPECT_EQ(app.ctx().location, "back_button-m"); // the catalogue
+    EXPECT_EQ(app.ctx().location, "store"); // the tablet's catalogue
     EXPECT_FALSE(app.ctx().isMain);
 }
 

@@ -104,7 +104,7 @@ TEST(Keys, BackOnAnInfoScreenReturnsWhereItsButtonLeads) {
     goTo(app, Where::InfoFromCatalogue);
     app.key("back");
     app.advance(500);
-    EXPECT_EQ(app.ctx().location, "back_button-m");
+    EXPECT_EQ(app.ctx().location, "store"); // the tablet's catalogue
     EXPECT_FALSE(app.ctx().current_id);
     EXPECT_FALSE(app.ctx().isMain);
 }
