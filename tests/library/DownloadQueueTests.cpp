@@ -174,7 +174,7 @@ TEST_F(QueueOnFake, NetworkErrorDuringTheSecondDropsTheRestAndKeepsTheFirst) {
     video(2, {.body = body(1), .delayMs = 100, .cutAfterBytes = 1000});
     video(3, {.body = body(2), .delayMs = 100});
     for (int n = 0; n < 3; ++n) pressDownload(app, ids[n]);
-    app.advance(1000);
+    app.advance(600); // the cut comes at about 300 ms, before the open card's first tick takes the flag
     auto& ctx = app.ctx();
     EXPECT_TRUE(app.containsLine("Network error - download failed"));
     EXPECT_EQ(alertsShown(app, 1, 2), 1);
