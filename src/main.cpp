@@ -34,6 +34,17 @@ lumetta::Settings loadSettings(const Options& options) {
         settings.probeLink = settings.serverBase + "/probe";
     }
     if (options.probe) settings.probeLink = *options.probe;
+    const auto withoutSlash = [](std::string url) {
+        while (!url.empty() && url.back() == '/') url.pop_back();
+        return url;
+    };
+    if (options.networks) {
+        const auto base = withoutSlash(*options.networks);
+        settings.vkApiBase = base + "/vk";
+        settings.facebookGraphBase = base + "/facebook";
+        settings.pushRelay = base + "/push";
+    }
+    if (options.push) settings.pushBackend = withoutSlash(*options.push);
     return settings;
 }
 

@@ -2,7 +2,7 @@
 // the start sequence then starts each step without waiting for the asynchronous work of the
 // one before.
 //
-// Modules that are still stand-ins (rating, the ad network, cross-promotion, push) keep their
+// Modules that are still stand-ins (the ad network, cross-promotion) keep their
 // named steps below, empty until the module acts.
 #include "app/App.h"
 
@@ -74,6 +74,7 @@ App::~App() {
     // The listeners hold this object; the runtime may outlive it.
     m_ctx->platform.runtime.setKeyListener({});
     m_ctx->platform.runtime.setSystemListener({});
+    m_ctx->platform.push.setListener({});
 }
 
 void App::load() {
@@ -151,12 +152,13 @@ void App::loadSoundFiles() {
 
 void App::handLaunchNotification() {
     if (!m_launchNotification) return;
-    // The push module's notification listener takes it here, before the start event.
+    // Before the start event, so its alert is up when the splash and the home screen come.
+    m_ctx->push->onNotification(*m_launchNotification);
 }
 
 void App::registerListeners() {
     auto& runtime = m_ctx->platform.runtime;
-    // The notification listener of the push module is set on platform.push here.
+    m_ctx->platform.push.setListener([this](const platform::Notification& n) { m_ctx->push->onNotification(n); });
     runtime.setSystemListener([this](const platform::SystemEvent& event) { return onSystemEvent(event); });
     runtime.setKeyListener([this](const platform::KeyEvent& event) {
         return m_ctx->dispatcher->onKey(event);
@@ -236,7 +238,8 @@ void App::openLibrary() {
 }
 
 void App::checkRating() {
-    // The rating prompt check with dateBuild and the texts of m_rate (ctx.rating).
+    const auto rate = [this](int n) { return m_ctx->T->text("m_rate", m_ctx->profile.language, n); };
+    m_ctx->rating->check(m_ctx->dateBuild, rate(1), rate(2), rate(3), rate(4));
 }
 
 void App::startCatalogueUpdate() {

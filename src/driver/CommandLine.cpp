@@ -62,6 +62,8 @@ std::string usage() {
            "  --resources DIR    resources directory (default the build's resources)\n"
            "  --server URL       the maker's server; also the probe URL/probe unless --probe is given\n"
            "  --probe URL        the connectivity probe\n"
+           "  --networks URL     the social networks' stand-in (VK at URL/vk, Facebook at URL/facebook)\n"
+           "  --push URL         the push back end\n"
            "  --device           behave as on a device, not in the simulator\n"
            "  --debug            debug aids\n"
            "  --headless         no window (with --script or --tour)\n"
@@ -97,6 +99,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         {"--probe", [&](const std::string& v) -> std::string {
              if (!isUrl(v)) return "bad value for --probe: \"" + v + "\" (expected an http:// or https:// URL with a host)";
              o.probe = v;
+             return {};
+         }},
+        {"--networks", [&](const std::string& v) -> std::string {
+             if (!isUrl(v)) return "bad value for --networks: \"" + v + "\" (expected http:// or https:// URL)";
+             o.networks = v;
+             return {};
+         }},
+        {"--push", [&](const std::string& v) -> std::string {
+             if (!isUrl(v)) return "bad value for --push: \"" + v + "\" (expected http:// or https:// URL)";
+             o.push = v;
              return {};
          }},
         {"--script", [&](const std::string& v) -> std::string { o.script = v; return {}; }},

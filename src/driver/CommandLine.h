@@ -16,6 +16,8 @@ struct Options {
     std::string resourcesDir;         // --resources; empty: the build's resources
     std::optional<std::string> server; // --server URL
     std::optional<std::string> probe;  // --probe URL
+    std::optional<std::string> networks; // --networks URL: the social networks' stand-in
+    std::optional<std::string> push;     // --push URL: the push back end
     bool device = false;              // --device: behave as on a device, not the simulator
     bool debug = false;               // --debug
     bool headless = false;            // --headless

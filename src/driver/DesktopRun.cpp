@@ -17,6 +17,8 @@ std::optional<int> runDesktop(const Options& options, const Settings& settings) 
     o.resourcesDir = options.resourcesDir;
     o.isSimulator = !options.device;
     o.http = httpOptions(settings, nullptr); // the backend adds its console
+    o.facebookGraphBase = settings.facebookGraphBase;
+    o.pushRelay = settings.pushRelay;
     auto backend = platform::sdl::SdlBackend::create(o);
     if (!backend) return std::nullopt;
 

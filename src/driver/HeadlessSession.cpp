@@ -35,12 +35,16 @@ HeadlessSession::HeadlessSession(const Options& options, Settings settings, std:
     m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime(),
                                                        httpOptions(settings, &m_backend->platform().console));
     m_net.setInner(m_curl.get());
+    if (!settings.facebookGraphBase.empty())
+        m_graph = std::make_unique<platform::net::GraphFacebook>(m_net, settings.facebookGraphBase);
     m_app = std::make_unique<App>(m_backend->platform(), std::move(settings),
                                   platform::Size{double(options.screenLong), double(options.screenShort)},
                                   options.debug);
 }
 
 HeadlessSession::~HeadlessSession() {
+    for (auto& page : m_pages) page->cancel();
+    m_graph.reset();
     m_app.reset();
     m_net.setInner(nullptr);
     m_curl.reset();
@@ -71,23 +75,40 @@ void HeadlessSession::report() {
               << "\n";
     }
     const auto& webViews = b.dialogs().webViews();
-    for (; m_webViews < webViews.size(); ++m_webViews) m_out << "@ webview " << webViews[m_webViews]->firstAddress() << "\n";
+    for (; m_webViews < webViews.size(); ++m_webViews) {
+        const auto view = webViews[m_webViews];
+        m_out << "@ webview " << view->firstAddress() << "\n";
+        std::weak_ptr<platform::headless::FakeWebView> weak = view;
+        m_pages.push_back(platform::net::PageLoader::start(
+            m_net, view->firstAddress(),
+            {.onAddress = [weak](const std::string& address) { if (auto v = weak.lock()) v->load(address); },
+             .onError = [weak](int code, const std::string& message) { if (auto v = weak.lock()) v->fail(code, message); }},
+            [weak] { auto v = weak.lock(); return v && v->isOpen(); }));
+    }
     const auto& urls = b.system().openedUrls();
     for (; m_urls < urls.size(); ++m_urls) m_out << "@ open " << urls[m_urls] << "\n";
     const auto& videos = b.video().played();
     for (; m_videos < videos.size(); ++m_videos) m_out << "@ video " << videos[m_videos] << "\n";
 
     const auto& logins = b.facebook().logins();
-    for (; m_fbLogins < logins.size(); ++m_fbLogins)
+    for (; m_fbLogins < logins.size(); ++m_fbLogins) {
         m_out << "@ service facebook.login "
               << jsonText({{"appId", logins[m_fbLogins].appId}, {"permissions", logins[m_fbLogins].permissions}}) << "\n";
+        if (m_graph)
+            m_graph->login(logins[m_fbLogins].appId, logins[m_fbLogins].permissions,
+                           [&b](const platform::FacebookEvent& e) { b.facebook().send(e); });
+    }
     const auto& requests = b.facebook().requests();
     for (; m_fbRequests < requests.size(); ++m_fbRequests) {
         const auto& r = requests[m_fbRequests];
         m_out << "@ service facebook.request "
               << jsonText({{"path", r.path}, {"method", r.method}, {"params", r.params}}) << "\n";
+        if (m_graph) m_graph->request(r.path, r.method, r.params);
     }
-    for (; m_fbLogouts < std::size_t(b.facebook().logouts()); ++m_fbLogouts) m_out << "@ service facebook.logout\n";
+    for (; m_fbLogouts < std::size_t(b.facebook().logouts()); ++m_fbLogouts) {
+        m_out << "@ service facebook.logout\n";
+        if (m_graph) m_graph->logout();
+    }
     const auto& inits = b.ads().inits();
     for (; m_adInits < inits.size(); ++m_adInits)
         m_out << "@ service ads.init "

@@ -13,6 +13,8 @@
 
 #include "driver/CommandLine.h"
 #include "driver/SwitchableHttp.h"
+#include "platform/net/GraphFacebook.h"
+#include "platform/net/PageLoader.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "app/App.h"
 
@@ -40,6 +42,10 @@ private:
     std::unique_ptr<platform::headless::HeadlessBackend> m_backend;
     std::unique_ptr<platform::Http> m_curl;
     std::unique_ptr<App> m_app;
+    // The social networks for real: web views load their pages through the network, and the
+    // recording Facebook client's calls are relayed to a Graph service when one is set.
+    std::unique_ptr<platform::net::GraphFacebook> m_graph;
+    std::vector<std::shared_ptr<platform::net::PageLoader>> m_pages;
 
     std::size_t m_alerts = 0, m_urls = 0, m_videos = 0, m_fbLogins = 0, m_fbRequests = 0, m_fbLogouts = 0,
                 m_adInits = 0, m_adShown = 0, m_adHides = 0, m_rates = 0, m_mails = 0, m_webViews = 0;

@@ -1,6 +1,15 @@
-// The rating prompt and feedback menu. STAND-IN until that module is written: the calls the dispatcher
-// and the library make exist and do nothing.
+// The rating prompt at start and the feedback menu behind the home screen's "rating" button.
+//
+//   ctx.rating->check(ctx.dateBuild, title, message, agree, decline); // once, at the start event
+//   ctx.rating->onRate(answer);                                       // the menu's answer
+//
+// The prompt's count lives in "lumetta.build.settings": the prompt shows once more than three
+// starts were counted, until the user agrees for the build in hand.
 #pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/Dialogs.h"
 
@@ -10,13 +19,25 @@ struct AppContext;
 
 class Rating {
 public:
+    static constexpr const char* kFileName = "lumetta.build.settings";
+    static constexpr int kThreshold = 3;
+
     explicit Rating(AppContext& ctx) : m_ctx(ctx) {}
 
+    // Empty texts fall back to the generic English ones.
+    void check(const std::string& build, std::string title, std::string message, std::string agree,
+               std::string decline);
+    // Opens the store's rate-this-app popup for the package.
+    void make(const std::string& packageId);
     // The answer of the three-button menu behind the button named rating.
-    void onRate(const platform::AlertAnswer& answer) { (void)answer; }
+    void onRate(const platform::AlertAnswer& answer);
 
 private:
-    [[maybe_unused]] AppContext& m_ctx;
+    void save();
+    void openMailComposer();
+
+    AppContext& m_ctx;
+    nlohmann::json m_record; // {"build": text, "iter": whole number}
 };
 
 } // namespace lumetta

@@ -1,21 +1,44 @@
-// Social sharing. STAND-IN until that module is written: the calls the dispatcher
-// and the library make exist and do nothing.
+// Social sharing of the episode the info screen shows, to Facebook ("fb") or VK ("vk").
+//
+//   ctx.social->make_share("vk");   // the share window's buttons, through the dispatcher
+//
+// After a connectivity probe a client of the chosen network is made for this share alone (its
+// VK token goes with it) and asked to log in and open the message window.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "outreach/ShareParams.h"
+#include "platform/Http.h"
 
 namespace lumetta {
 
 struct AppContext;
+class Facebook1;
+class Vkontakte;
 
 class Social {
 public:
     explicit Social(AppContext& ctx) : m_ctx(ctx) {}
+    ~Social();
 
-    void make_share(const std::string& network) { (void)network; }
+    void make_share(const std::string& network);
+
+    // The share text: two line feeds, m_share 1, the episode's title, m_share 2.
+    std::string shareText(const std::string& header) const;
+
+    // The clients of the latest share, null when none of that network was made.
+    const std::shared_ptr<Facebook1>& facebook() const { return m_facebook; }
+    const std::shared_ptr<Vkontakte>& vkontakte() const { return m_vkontakte; }
 
 private:
-    [[maybe_unused]] AppContext& m_ctx;
+    void startClient(const std::string& network, const std::string& id);
+
+    AppContext& m_ctx;
+    platform::HttpTransferPtr m_probe;
+    std::shared_ptr<Facebook1> m_facebook;
+    std::shared_ptr<Vkontakte> m_vkontakte;
 };
 
 } // namespace lumetta

@@ -42,6 +42,9 @@ struct HttpRequest {
     // A longer body ends the transfer as a network error.
     std::int64_t maxBodyBytes = 0;
     DownloadMode downloadMode = DownloadMode::Replace; // downloads only
+    // False: a redirect is the answer (its status and Location header), as a web view that
+    // reports every address before it loads it needs.
+    bool followRedirects = true;
 };
 
 struct HttpResponse {

@@ -63,6 +63,9 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readPositive(j, "httpRequestTimeoutMs", s.httpRequestTimeoutMs);
     readPositive(j, "httpMaxRequestBytes", s.httpMaxRequestBytes);
     readPositive(j, "httpMaxDownloadBytes", s.httpMaxDownloadBytes);
+    readString(j, "vkApiBase", s.vkApiBase);
+    readString(j, "facebookGraphBase", s.facebookGraphBase);
+    readString(j, "pushRelay", s.pushRelay);
     return s;
 }
 

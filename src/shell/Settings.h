@@ -22,6 +22,13 @@ struct Settings {
     // The store page of the app that the built-in cross-promotion ad offers.
     std::string crossPromotionLink = "https://play.google.com/store/apps/details?id=com.quillaby.grombuli";
     std::string supportMail;
+    // Sharing: where VK's pages and API are ("https://" + vkApiHost when empty; a local stand-in
+    // of the networks otherwise), and the Graph service the desktop's Facebook client talks to.
+    std::string vkApiBase;
+    std::string facebookGraphBase;
+    std::string pushRelay; // the desktop's source of push messages (the networks' stand-in)
+
+    std::string vkBase() const { return vkApiBase.empty() ? "https://" + vkApiHost : vkApiBase; }
 
     // The HTTP client's bounds and trust; each cut-off transfer ends as a network error.
     std::string caFile;                    // "ca_file": a PEM bundle to trust; empty: the system's store

@@ -1,5 +1,7 @@
 #include "platform/sdl/DesktopDialogs.h"
 
+#include "platform/net/PageLoader.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,11 +109,17 @@ namespace {
 
 class DesktopWebView : public WebView {
 public:
-    void close() override { m_open = false; }
+    ~DesktopWebView() override { close(); }
+    void close() override {
+        m_open = false;
+        if (m_loader) m_loader->cancel();
+    }
     bool isOpen() const override { return m_open; }
+    void setLoader(std::shared_ptr<net::PageLoader> loader) { m_loader = std::move(loader); }
 
 private:
     bool m_open = true;
+    std::shared_ptr<net::PageLoader> m_loader;
 };
 
 } // namespace
@@ -164,6 +172,21 @@ TextFieldPtr DesktopDialogs::newTextField(Bounds contentRect) {
 }
 
 WebViewPtr DesktopDialogs::showWebView(Bounds, const std::string& address, WebViewCallbacks callbacks) {
+    if (m_http) {
+        auto view = std::make_shared<DesktopWebView>();
+        std::weak_ptr<DesktopWebView> weak = view;
+        m_console.print("[desktop] web view: " + maskSecretsInUrl(address));
+        // Started from the event loop, so the caller holds the view before the first address comes.
+        m_runtime.post([this, weak, address, callbacks] {
+            auto v = weak.lock();
+            if (!v || !v->isOpen()) return;
+            v->setLoader(net::PageLoader::start(*m_http, address, callbacks, [weak] {
+                auto open = weak.lock();
+                return open && open->isOpen();
+            }));
+        });
+        return view;
+    }
     const bool started = openWithSystem(address);
     m_console.print("[desktop] no web view on the desktop; " +
                     std::string(started ? "opened " : "could not open ") + maskSecretsInUrl(address) +

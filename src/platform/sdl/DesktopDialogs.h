@@ -17,6 +17,7 @@
 #include "platform/Console.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/Http.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
 
@@ -36,6 +37,9 @@ public:
     bool dismissOpenAlert() override;
     TextFieldPtr newTextField(Bounds contentRect) override;
     WebViewPtr showWebView(Bounds contentRect, const std::string& address, WebViewCallbacks callbacks) override;
+    // With a client, a web view loads its pages through it (reporting every address and redirect)
+    // instead of handing the first address to the system's browser.
+    void setHttp(Http* http) { m_http = http; }
 
     // Window input, in renderer pixels. True when the dialogs took the event.
     bool mouseDown(int x, int y, const render::Letterbox& letterbox);
@@ -67,6 +71,7 @@ private:
 
     Runtime& m_runtime;
     Console& m_console;
+    Http* m_http = nullptr;
     render::SdlGraphics& m_graphics;
     std::vector<std::shared_ptr<DesktopAlert>> m_alerts; // open ones, the top last
     // Like a native field, one stays on screen until removed, whoever still holds it.

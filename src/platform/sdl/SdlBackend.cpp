@@ -8,6 +8,7 @@
 
 #include "platform/DisplayObject.h"
 #include "platform/net/CurlHttp.h"
+#include "platform/net/GraphFacebook.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
 #include "platform/sdl/DesktopAds.h"
@@ -70,8 +71,16 @@ struct SdlBackend::Impl {
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime, withConsole(options.http, console)),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
-          facebook(console), ads(runtime, console, graphics), push(console), ratePopup(console), mail(console),
-          platform{runtime, display, dialogs, audio, video, http, files, system, facebook, ads, push, ratePopup, mail, console} {}
+          facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics),
+          push(console, runtime, files, http, options.pushRelay), ratePopup(console), mail(console),
+          platform{runtime, display, dialogs, audio, video, http, files, system, chosenFacebook(), ads, push, ratePopup, mail, console} {
+        dialogs.setHttp(&http);
+    }
+
+    Facebook& chosenFacebook() {
+        if (options.facebookGraphBase.empty()) return facebook;
+        return graphFacebook;
+    }
 
     render::Letterbox letterbox() const {
         int w = 0, h = 0;
@@ -109,6 +118,7 @@ struct SdlBackend::Impl {
     net::CurlHttp http;
     DesktopSystem system;
     DesktopFacebook facebook;
+    net::GraphFacebook graphFacebook;
     DesktopAds ads;
     DesktopPush push;
     DesktopRatePopup ratePopup;
