@@ -403,7 +403,6 @@ def info_background(key):
     x, y, w, h = c["shot"]
     d.add(rrect((x - 22 * s) * k, (y - 22 * s) * k, (w + 44 * s) * k, (h + 44 * s) * k, 34, d.lin("#ff9ec4", "#e0457b")))
     d.add(rrect(x * k - 4, y * k - 4, w * k + 8, h * k + 8, 10, "#2c3a5e", 5))
-    d.add(at((x + w / 2) * k, (y + h + 22 * s) * k, text(0, 14, "● ● ●", 22, "#ffffff")))
     nx, ny, nw, nh = c["note"]
     d.add(rrect(nx * k, ny * k, nw * k, nh * k, 30, "#fffdf0", 6, 'fill-opacity="0.9"'))
     for gx, gy in c["gauges"]:

@@ -19,13 +19,14 @@ run_packages=(
   xdg-utils
 )
 
-# What only the tests and the benchmarks need. nginx serves the static-export test and the
-# server benchmark as a plain binary; the service Debian starts with it is stopped below.
+# What only the tests and the benchmarks need. nginx serves the static-export test, the HTTPS
+# deployment test and the server benchmark as a plain binary; the service Debian starts with it
+# is stopped below. openssl makes the HTTPS test's private CA.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx xvfb xauth
-  clang libclang-rt-14-dev openssl
   curl
+  clang libclang-rt-14-dev openssl
 )
 
 packages=("${run_packages[@]}")

@@ -5,32 +5,16 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "DayKey.h"
 #include "JsonBody.h"
 
 namespace lumetta::server {
 
 namespace {
 
-// A day key as the app forms it: year-month-day in plain decimals, e.g. 2014-2-24.
-bool isDayKey(const std::string& day)
+bool isPostId(const std::string& text)
 {
-    int parts[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    int part = 0;
-    for (char c : day) {
-        if (c == '-') {
-            if (++part > 2)
-                return false;
-        } else if (c >= '0' && c <= '9') {
-            if (++digits[part] > 4)
-                return false;
-            parts[part] = parts[part] * 10 + (c - '0');
-        } else {
-            return false;
-        }
-    }
-    return part == 2 && digits[0] == 4 && digits[1] >= 1 && digits[1] <= 2 && digits[2] >= 1 && digits[2] <= 2
-        && parts[1] >= 1 && parts[1] <= 12 && parts[2] >= 1 && parts[2] <= 31;
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 std::optional<int64_t> wholeCount(const nlohmann::json& value)
@@ -64,6 +48,11 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
     if (!json.contains("identifier") || !json["identifier"].is_string() || json["identifier"].get<std::string>().empty())
         return fail("identifier must be a non-empty string");
     post.identifier = json["identifier"].get<std::string>();
+    if (json.contains("post_id")) {
+        if (!json["post_id"].is_string() || !isPostId(json["post_id"].get<std::string>()))
+            return fail("post_id must be 32 lower case hex digits");
+        post.postId = json["post_id"].get<std::string>();
+    }
     for (const char* name : {"appname", "platform"}) {
         if (!json.contains(name))
             continue;
@@ -74,7 +63,8 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
     if (!json.contains("data") || !json["data"].is_object())
         return fail("data must be an object of days");
     for (auto day = json["data"].begin(); day != json["data"].end(); ++day) {
-        if (!isDayKey(day.key()))
+        auto dayKey = normaliseDayKey(day.key());
+        if (!dayKey)
             return fail("bad day key: " + day.key());
         if (!day.value().is_object())
             return fail("the counts of " + day.key() + " must be an object");
@@ -83,29 +73,47 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
                 return fail("empty event text under " + day.key());
             auto count = wholeCount(event.value());
             if (!count || *count < 1)
-                return fail("count of \"" + event.key() + "\" must be a whole number of at least 1");
-            post.counts.push_back({day.key(), event.key(), *count});
+                return fail("count of \"" + event.key() + "\" must be a whole number of at least 1 that fits 64 bits");
+            post.counts.push_back({*dayKey, event.key(), *count});
         }
     }
     return post;
 }
 
-bool AnalyticsStore::add(const AnalyticsPost& post)
+AnalyticsStore::Result AnalyticsStore::add(const AnalyticsPost& post, std::string* why)
 {
     auto lock = m_db.lock();
+    // Whatever fails from here on, nothing of the post stays: not its rows, not its post_id.
+    auto fail = [&] {
+        if (why)
+            *why = m_db.lastError();
+        m_db.execute("ROLLBACK");
+        return Result::Failed;
+    };
     if (!m_db.execute("BEGIN IMMEDIATE"))
-        return false;
+        return fail();
+    if (post.postId) {
+        Statement claim(m_db, "INSERT OR IGNORE INTO analytics_posts (identifier, post_id) VALUES (?1, ?2)");
+        claim.bind(1, post.identifier);
+        claim.bind(2, *post.postId);
+        if (!claim.valid() || claim.step() != SQLITE_DONE)
+            return fail();
+        if (sqlite3_changes(m_db.handle()) == 0) {
+            m_db.execute("ROLLBACK");
+            return Result::AlreadyStored;
+        }
+    }
     Statement upsert(m_db, "INSERT INTO analytics (identifier, day, event, count, appname, platform) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                            "ON CONFLICT (identifier, day, event) DO UPDATE SET "
-                           "count = count + excluded.count, "
+                           "count = CASE WHEN count > 9223372036854775807 - excluded.count "
+                           "THEN 9223372036854775807 ELSE count + excluded.count END, "
                            "appname = COALESCE(excluded.appname, appname), "
                            "platform = COALESCE(excluded.platform, platform), "
                            "updated_at = datetime('now')");
-    bool ok = upsert.valid();
+    if (!upsert.valid())
+        return fail();
     for (const auto& row : post.counts) {
-        if (!ok)
-            break;
         upsert.reset();
         upsert.bind(1, post.identifier);
         upsert.bind(2, row.day);
@@ -115,10 +123,13 @@ bool AnalyticsStore::add(const AnalyticsPost& post)
             upsert.bind(5, *post.appname);
         if (post.platform)
             upsert.bind(6, *post.platform);
-        ok = upsert.step() == SQLITE_DONE;
+        if (upsert.step() != SQLITE_DONE)
+            return fail();
     }
-    m_db.execute(ok ? "COMMIT" : "ROLLBACK");
-    return ok;
+    // COMMIT is where a full disk shows: its result decides the answer.
+    if (!m_db.execute("COMMIT"))
+        return fail();
+    return Result::Stored;
 }
 
 std::optional<int64_t> AnalyticsStore::count(const std::string& identifier, const std::string& day,

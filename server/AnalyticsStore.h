@@ -5,8 +5,11 @@
 //   if (auto post = parseAnalyticsPost(body, &problem)) store.add(*post);  // else 400 with problem
 //
 // The body is what the app's event store sends:
-//   {"identifier": "...", "appname": "...", "platform": "...",
+//   {"identifier": "...", "appname": "...", "platform": "...", "post_id": "<32 lower case hex>",
 //    "data": {"2014-2-24": {"Просмотр: lost_lamp": 2}}}
+// "post_id" is optional. A post whose answer was lost is sent again with the same post_id; it is
+// stored once, so its counts are not added twice. Day keys are stored as the app writes them
+// ("2014-02-24" is kept as "2014-2-24").
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,7 @@ struct AnalyticsPost {
     std::string identifier;
     std::optional<std::string> appname;
     std::optional<std::string> platform;
+    std::optional<std::string> postId;
     std::vector<AnalyticsCount> counts;
 };
 
@@ -40,8 +44,12 @@ public:
     {
     }
 
-    // All rows of the post or none.
-    bool add(const AnalyticsPost& post);
+    enum class Result { Stored, AlreadyStored, Failed };
+
+    // All rows of the post or none; Stored only once the transaction has committed. A count that
+    // would pass the largest 64-bit integer stays at it.
+    // On failure *why (when given) gets the database's reason.
+    Result add(const AnalyticsPost& post, std::string* why = nullptr);
     std::optional<int64_t> count(const std::string& identifier, const std::string& day, const std::string& event);
 
 private:

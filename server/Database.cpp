@@ -25,6 +25,12 @@ CREATE TABLE IF NOT EXISTS devices_android (
     version    TEXT NOT NULL,
     updated_at TEXT NOT NULL DEFAULT (datetime('now'))
 );
+CREATE TABLE IF NOT EXISTS analytics_posts (
+    identifier  TEXT NOT NULL,
+    post_id     TEXT NOT NULL,
+    received_at TEXT NOT NULL DEFAULT (datetime('now')),
+    PRIMARY KEY (identifier, post_id)
+);
 )sql";
 
 } // namespace
@@ -49,6 +55,8 @@ bool Database::open(const std::string& path, std::string* error)
     }
     sqlite3_busy_timeout(m_db, 2000);
     execute("PRAGMA journal_mode=WAL");
+    // A post is acknowledged only once its counts are on disk: sync the log at every commit.
+    execute("PRAGMA synchronous=FULL");
     if (!execute(kSchema)) {
         if (error)
             *error = std::string("cannot create tables: ") + sqlite3_errmsg(m_db);
@@ -61,6 +69,8 @@ bool Database::execute(const char* sql)
 {
     return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+std::string Database::lastError() const { return m_db ? sqlite3_errmsg(m_db) : "no database"; }
 
 Statement::Statement(Database& db, const char* sql)
 {

@@ -26,6 +26,7 @@ public:
     // Opens or creates the file and makes the tables; false with the reason otherwise.
     bool open(const std::string& path, std::string* error);
     bool execute(const char* sql);
+    std::string lastError() const;
 
     std::unique_lock<std::mutex> lock() { return std::unique_lock(m_mutex); }
     sqlite3* handle() const { return m_db; }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,27 @@ inline bool refuse(std::string* problem, const std::string& why)
     if (problem)
         *problem = why;
     return false;
+}
+
+// "application/json", in any case, with or without parameters such as "; charset=utf-8".
+inline bool isJsonMediaType(std::string_view contentType)
+{
+    auto type = contentType.substr(0, contentType.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.remove_suffix(1);
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t'))
+        type.remove_prefix(1);
+    constexpr std::string_view kJson = "application/json";
+    if (type.size() != kJson.size())
+        return false;
+    for (size_t i = 0; i < type.size(); ++i) {
+        char c = type[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != kJson[i])
+            return false;
+    }
+    return true;
 }
 
 inline std::optional<nlohmann::json> parseJsonObject(const std::string& body, std::string* problem)

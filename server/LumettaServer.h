@@ -2,13 +2,18 @@
 // base address. Tests run it in-process; main() runs it until a signal.
 //
 //   LumettaServer server(settings, std::cout);
-//   if (!server.open(&error)) return 1;      // opens the database and binds the port
+//   if (!server.open(&error)) return 1;      // opens the database, binds the port, starts serving
 //   std::thread t([&] { server.serve(); });   // port() is known once open() succeeded
 //   ...
 //   server.stop(); t.join();
+//
+// Connections are served by a few event loops (libmicrohttpd in epoll mode): a connection that
+// waits for its client costs a socket and a little memory, never a thread, so idle, trickling or
+// throttled clients cannot keep others waiting.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -16,11 +21,7 @@
 
 #include "ServerSettings.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}
+struct MHD_Daemon;
 
 namespace lumetta::server {
 
@@ -28,8 +29,15 @@ class AnalyticsStore;
 class ContentStore;
 class Database;
 class DeviceTable;
+class Pacer;
+class RequestDeadlines;
 
+// What a POST body may hold, enforced while it is read whatever its transfer encoding.
 constexpr size_t kMaxRequestBody = 64 * 1024;
+// A year of daily counts from a busy device fits with room to spare.
+constexpr size_t kMaxAnalyticsBody = 4 * 1024 * 1024;
+// All bodies being read at once, so that many large posts cannot exhaust memory together.
+constexpr size_t kBodyBudget = 256 * 1024 * 1024;
 
 class LumettaServer {
 public:
@@ -39,26 +47,36 @@ public:
     // A port of 0 in the settings takes any free port.
     bool open(std::string* error);
     int port() const { return m_port; }
-    // Blocks until stop(); false when it could not listen.
+    // Blocks until stop(); false when open() had not succeeded.
     bool serve();
     void stop();
 
+    // The database, for tests that make it fail (a full disk, for instance).
+    Database& database() { return *m_db; }
+
+    // Entry points of the HTTP library's callbacks; not for callers.
+    struct Glue;
+
 private:
-    void installRoutes();
-    void serveFile(const httplib::Request& req, httplib::Response& res, const std::string& path,
-                   const std::string& contentType, uint64_t rate);
     void logLine(const std::string& line);
 
     ServerSettings m_settings;
     std::ostream& m_log;
     std::mutex m_logMutex;
-    std::unique_ptr<httplib::Server> m_http;
     std::unique_ptr<ContentStore> m_content;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<AnalyticsStore> m_analytics;
     std::unique_ptr<DeviceTable> m_devices;
-    std::shared_ptr<std::atomic<bool>> m_stopping;
+    std::unique_ptr<Pacer> m_pacer;
+    std::unique_ptr<RequestDeadlines> m_deadlines;
+    MHD_Daemon* m_daemon = nullptr;
+    int m_listenFd = -1;
     int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<size_t> m_bufferedBodies{0};
+    std::mutex m_stateMutex;
+    std::condition_variable m_stopped;
+    bool m_serving = false;
 };
 
 } // namespace lumetta::server

@@ -23,6 +23,19 @@ std::optional<uint64_t> parseUnsigned(const std::string& text)
     return value;
 }
 
+struct Limit {
+    unsigned ServerSettings::*field;
+    uint64_t most;
+};
+
+const std::map<std::string, Limit> kLimits = {
+    {"max_connections", {&ServerSettings::maxConnections, 1'000'000}},
+    {"per_address", {&ServerSettings::perAddress, 1'000'000}},
+    {"idle_timeout", {&ServerSettings::idleTimeout, 86'400}},
+    {"request_deadline", {&ServerSettings::requestDeadline, 86'400}},
+    {"threads", {&ServerSettings::threads, 64}},
+};
+
 // Applies one named setting given as text (a flag's value); false with a message when it is bad.
 bool applyText(ServerSettings& s, const std::string& name, const std::string& value, std::string& message)
 {
@@ -40,6 +53,13 @@ bool applyText(ServerSettings& s, const std::string& name, const std::string& va
             return false;
         }
         s.rate = *rate;
+    } else if (auto limit = kLimits.find(name); limit != kLimits.end()) {
+        auto number = parseUnsigned(value);
+        if (!number || *number < 1 || *number > limit->second.most) {
+            message = "bad " + name + ": " + value + " (1 to " + std::to_string(limit->second.most) + ")";
+            return false;
+        }
+        s.*(limit->second.field) = static_cast<unsigned>(*number);
     } else if (name == "bind") {
         s.bind = value;
     } else if (name == "content") {
@@ -96,6 +116,8 @@ bool applyConfigFile(ServerSettings& s, const std::string& path, std::string& me
 const std::map<std::string, std::string> kFlags = {
     {"--port", "port"}, {"--bind", "bind"},       {"--content", "content"},       {"--db", "db"},
     {"--app-key", "app_key"}, {"--rate", "rate"}, {"--admob-unit", "admob_unit"},
+    {"--max-connections", "max_connections"}, {"--per-address", "per_address"},
+    {"--idle-timeout", "idle_timeout"}, {"--request-deadline", "request_deadline"}, {"--threads", "threads"},
 };
 
 } // namespace
@@ -170,8 +192,17 @@ std::string usageText()
            "  --app-key KEY      X-ZUMO-APPLICATION key of the device table\n"
            "  --rate N           send videos at N bytes per second (default 0: unthrottled)\n"
            "  --admob-unit ID    ad unit id answered at /admob/lumettaandroid\n"
+           "  --max-connections N\n"
+           "                     open connections at most (default 4096)\n"
+           "  --per-address N    open connections from one client address (default 64)\n"
+           "  --idle-timeout S   close a connection silent for S seconds (default 30)\n"
+           "  --request-deadline S\n"
+           "                     close a connection whose request header and body take\n"
+           "                     longer than S seconds to arrive (default 30)\n"
+           "  --threads N        event loops (default 4)\n"
            "  --config FILE      JSON file with the same settings (port, bind, content, db,\n"
-           "                     app_key, rate, admob_unit); flags win over it\n"
+           "                     app_key, rate, admob_unit, max_connections, per_address,\n"
+           "                     idle_timeout, request_deadline, threads); flags win over it\n"
            "  --help             this text\n";
 }
 

@@ -5,7 +5,8 @@
 //
 // The config file holds the same names as the flags, with underscores:
 //   {"port": 8080, "bind": "127.0.0.1", "content": "content", "db": "lumetta.db",
-//    "app_key": "...", "rate": 0, "admob_unit": "..."}
+//    "app_key": "...", "rate": 0, "admob_unit": "...", "max_connections": 4096,
+//    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4}
 // Flags win over the file, whatever their order.
 #pragma once
 
@@ -26,6 +27,14 @@ struct ServerSettings {
     uint64_t rate = 0;
     // The AdMob unit id handed to the app; 15 lowercase hex digits.
     std::string admobUnit = "a3f09c1e5b7d240";
+
+    // What slow, idle or greedy clients may hold. A connection waiting for its client costs no
+    // thread; these bound what they cost in sockets and time.
+    unsigned maxConnections = 4096;
+    unsigned perAddress = 64;        // open connections from one client address
+    unsigned idleTimeout = 30;       // seconds without a byte either way before a connection is closed
+    unsigned requestDeadline = 30;   // seconds for a request's whole header and body to arrive
+    unsigned threads = 4;            // event loops sharing the listening socket
 };
 
 enum class CommandAction { Serve, Export, Help, Error };

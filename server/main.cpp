@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "ContentStore.h"
 #include "LumettaServer.h"
@@ -37,6 +38,17 @@ int main(int argc, char** argv)
     case CommandAction::Serve:
         break;
     }
+
+    // Every open connection is a descriptor; the usual soft limit of 1024 is far below the
+    // connection budget, so take what the hard limit allows.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < command.settings.maxConnections + 64)
+        std::cerr << "lumetta-server: warning: " << files.rlim_cur << " open files allowed, fewer than "
+                  << command.settings.maxConnections << " connections need\n";
 
     // SIGINT and SIGTERM are taken by a waiting thread, which stops the server cleanly.
     sigset_t signals;

@@ -62,7 +62,7 @@ int freeLoopbackPort()
 }
 
 LocalNginx::LocalNginx(const fs::path& root, const fs::path& prefix, const std::string& binary,
-                       const std::string& configTemplate)
+                       const std::string& configTemplate, const std::map<std::string, std::string>& placeholders)
     : m_port(freeLoopbackPort()), m_errorLog(prefix / "error.log")
 {
     fs::create_directories(prefix);
@@ -70,6 +70,8 @@ LocalNginx::LocalNginx(const fs::path& root, const fs::path& prefix, const std::
     config = replaceAll(config, "@ROOT@", root.string());
     config = replaceAll(config, "@PREFIX@", prefix.string());
     config = replaceAll(config, "@LISTEN@", "127.0.0.1:" + std::to_string(m_port));
+    for (const auto& [name, value] : placeholders)
+        config = replaceAll(config, name, value);
     std::ofstream(prefix / "nginx.conf", std::ios::binary) << config;
 
     std::vector<std::string> args = {binary, "-p", prefix.string(), "-e", m_errorLog.string(),

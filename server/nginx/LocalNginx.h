@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <sys/types.h>
@@ -19,10 +20,12 @@ int freeLoopbackPort();
 
 class LocalNginx {
 public:
-    // Fills the config template (@ROOT@, @PREFIX@, @LISTEN@) and starts nginx on a free port.
+    // Fills the config template (@ROOT@, @PREFIX@, @LISTEN@, and any further placeholders given,
+    // such as {"@CERT@", path}) and starts nginx on a free port.
     LocalNginx(const std::filesystem::path& root, const std::filesystem::path& prefix,
                const std::string& binary = "/usr/sbin/nginx",
-               const std::string& configTemplate = LUMETTA_NGINX_TEMPLATE);
+               const std::string& configTemplate = LUMETTA_NGINX_TEMPLATE,
+               const std::map<std::string, std::string>& placeholders = {});
     ~LocalNginx(); // stops it
     LocalNginx(const LocalNginx&) = delete;
     LocalNginx& operator=(const LocalNginx&) = delete;

@@ -1,9 +1,6 @@
 // Start-up. The load steps run in a fixed order so that each module finds the ones it needs;
 // the start sequence then starts each step without waiting for the asynchronous work of the
 // one before.
-//
-// Modules that are still stand-ins (the ad network, cross-promotion) keep their
-// named steps below, empty until the module acts.
 #include "app/App.h"
 
 #include <algorithm>

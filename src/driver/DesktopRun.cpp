@@ -16,9 +16,9 @@ std::optional<int> runDesktop(const Options& options, const Settings& settings) 
     o.documentsDir = options.dataDir;
     o.resourcesDir = options.resourcesDir;
     o.isSimulator = !options.device;
-    o.http = httpOptions(settings, nullptr); // the backend adds its console
     o.facebookGraphBase = settings.facebookGraphBase;
     o.pushRelay = settings.pushRelay;
+    o.http = httpOptions(settings, nullptr); // the backend adds its console
     auto backend = platform::sdl::SdlBackend::create(o);
     if (!backend) return std::nullopt;
 

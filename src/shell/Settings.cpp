@@ -56,6 +56,9 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readString(j, "storeLink", s.storeLink);
     readString(j, "crossPromotionLink", s.crossPromotionLink);
     readString(j, "supportMail", s.supportMail);
+    readString(j, "vkApiBase", s.vkApiBase);
+    readString(j, "facebookGraphBase", s.facebookGraphBase);
+    readString(j, "pushRelay", s.pushRelay);
     readString(j, "ca_file", s.caFile);
     readPositive(j, "httpConnectTimeoutMs", s.httpConnectTimeoutMs);
     readPositive(j, "httpLowSpeedBytesPerSecond", s.httpLowSpeedBytesPerSecond);
@@ -63,9 +66,6 @@ std::optional<Settings> Settings::load(const std::string& path) {
     readPositive(j, "httpRequestTimeoutMs", s.httpRequestTimeoutMs);
     readPositive(j, "httpMaxRequestBytes", s.httpMaxRequestBytes);
     readPositive(j, "httpMaxDownloadBytes", s.httpMaxDownloadBytes);
-    readString(j, "vkApiBase", s.vkApiBase);
-    readString(j, "facebookGraphBase", s.facebookGraphBase);
-    readString(j, "pushRelay", s.pushRelay);
     return s;
 }
 

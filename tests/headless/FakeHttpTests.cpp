@@ -138,12 +138,92 @@ TEST_F(FakeHttpTest, NetworkErrorLeavesAnEarlierFileAlone) {
     EXPECT_EQ(readFile(file("ep1.ru.thumbnail.png")), "old");
 }
 
-TEST_F(FakeHttpTest, AnErrorStatusStillWritesTheBody) {
-    http.answer("http://127.0.0.1/lumetta/9/screenshot", {.status = 404, .body = "Not found"});
-    int status = 0;
-    http.download({.url = "http://127.0.0.1/lumetta/9/screenshot"}, file("shot.png"),
-                  {.onDone = [&](const HttpResponse& r) { status = r.status; }});
+// What each kind of answer does to a download's file, in both modes, and the sizes reported.
+TEST_F(FakeHttpTest, DownloadModesTreatTheFileAsTheClientContractSays) {
+    const std::string whole = "0123456789";
+    struct Case {
+        const char* name;
+        std::optional<std::string> before; // the file before the download
+        DownloadMode mode;
+        FakeAnswer answer;
+        std::int64_t maxBodyBytes;
+        const char* rangeSent;             // "" when no Range header goes out
+        bool networkError;
+        int status;
+        std::optional<std::string> after;  // none: no file
+        std::int64_t bytesExpected;
+        std::int64_t fileBytes;
+    };
+    const Case cases[] = {
+        {"replace whole", "old", DownloadMode::Replace, {.body = whole}, 0, "", false, 200, whole, 10, 10},
+        {"replace 404 keeps the old file", "old", DownloadMode::Replace, {.status = 404, .body = "Not found"}, 0, "",
+         false, 404, "old", -1, 0},
+        {"replace cut keeps the old file", "old", DownloadMode::Replace, {.body = whole, .cutAfterBytes = 4}, 0, "",
+         true, 0, "old", 10, 0},
+        {"replace too long", std::nullopt, DownloadMode::Replace, {.body = whole}, 5, "", true, 0, std::nullopt, 10, 0},
+        {"resume from nothing", std::nullopt, DownloadMode::Resume, {.body = whole}, 0, "", false, 200, whole, 10, 10},
+        {"resume appends the rest", "0123", DownloadMode::Resume, {.body = whole}, 0, "bytes=4-", false, 206, whole, 10,
+         10},
+        {"resume refused starts over", "abcd", DownloadMode::Resume, {.body = whole, .acceptRanges = false}, 0,
+         "bytes=4-", false, 200, whole, 10, 10},
+        {"resume cut keeps what came", "01", DownloadMode::Resume, {.body = whole, .cutAfterBytes = 3}, 0, "bytes=2-",
+         true, 0, "01234", 10, 5},
+        {"resume 404 keeps the part", "01", DownloadMode::Resume, {.status = 404, .body = "Not found"}, 0, "bytes=2-",
+         false, 404, "01", -1, 2},
+        {"resume of a part as long as the file", whole, DownloadMode::Resume, {.body = whole}, 0, "bytes=10-", false,
+         416, whole, -1, 10},
+        {"resume without a size", std::nullopt, DownloadMode::Resume, {.body = whole, .announcedSize = -1}, 0, "", false,
+         200, whole, -1, 10},
+        {"resume over the ceiling keeps the allowed bytes", std::nullopt, DownloadMode::Resume, {.body = whole}, 6, "",
+         true, 0, "012345", 10, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("case.ru.mp4");
+        std::filesystem::remove(path);
+        if (c.before) std::ofstream(path, std::ios::binary) << *c.before;
+        http.answer("http://127.0.0.1/v", c.answer);
+        std::optional<HttpResponse> done;
+        http.download({.url = "http://127.0.0.1/v", .maxBodyBytes = c.maxBodyBytes, .downloadMode = c.mode}, path,
+                      {.onDone = [&](const HttpResponse& r) { done = r; }});
+        backend.frame();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->isNetworkError, c.networkError);
+        EXPECT_EQ(done->status, c.status);
+        EXPECT_EQ(done->bytesExpected, c.bytesExpected);
+        EXPECT_EQ(done->fileBytes, c.fileBytes);
+        if (c.after) {
+            EXPECT_EQ(readFile(path), *c.after);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        std::string range;
+        for (const auto& [key, value] : http.requests().back().request.headers)
+            if (key == "Range") range = value;
+        EXPECT_EQ(range, c.rangeSent);
+    }
+}
+
+TEST_F(FakeHttpTest, ResumedDownloadCountsProgressOverTheWholeFile) {
+    std::ofstream(file("ep.ru.mp4"), std::ios::binary) << std::string(600, 'a');
+    http.answer("http://127.0.0.1/v", {.body = std::string(1000, 'v'), .delayMs = 200, .progressSteps = 2});
+    std::vector<DownloadProgress> progress;
+    http.download({.url = "http://127.0.0.1/v", .downloadMode = DownloadMode::Resume}, file("ep.ru.mp4"),
+                  {.onProgress = [&](const DownloadProgress& p) { progress.push_back(p); }, .onDone = {}});
+    backend.advance(250);
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress[0].bytesTransferred, 600);
+    EXPECT_EQ(progress[1].bytesTransferred, 800);
+    EXPECT_EQ(progress[2].bytesTransferred, 1000);
+    for (const auto& p : progress) EXPECT_EQ(p.bytesExpected, 1000);
+}
+
+TEST_F(FakeHttpTest, RequestBodyOverTheCeilingIsANetworkError) {
+    http.answer("http://127.0.0.1/list", {.body = std::string(100, 'x')});
+    std::optional<HttpResponse> got;
+    http.request({.url = "http://127.0.0.1/list", .maxBodyBytes = 99}, [&](const HttpResponse& r) { got = r; });
     backend.frame();
-    EXPECT_EQ(status, 404);
-    EXPECT_EQ(readFile(file("shot.png")), "Not found");
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->isNetworkError);
+    EXPECT_TRUE(got->body.empty());
 }

@@ -391,8 +391,18 @@ public:
     void pump() {
         for (int i = 0; i < 300; ++i) {
             app.advance(17);
+            closeUpdateAlert();
             if (app.net().inFlight() == 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // On a slow machine the waits above can carry the clock past the catalogue update at 3 s,
+    // whose alert (there is no catalogue server here) is modal and would swallow the next touch.
+    void closeUpdateAlert() {
+        auto& dialogs = app.backend().dialogs();
+        while (auto alert = dialogs.openAlert()) {
+            if (alert->title() != "Обновление") return;
+            dialogs.dismissOpenAlert();
         }
     }
     void load(const std::shared_ptr<platform::headless::FakeWebView>& view) {
@@ -450,8 +460,11 @@ TEST(SocialAgainstTheStandIn, VkSharesEndToEndAndRefusalsOpenNothing) {
             continue;
         }
         run.field()->typeText("Смотрите!");
+        run.closeUpdateAlert();
         ASSERT_TRUE(run.app.backend().touch("share_send", platform::TouchPhase::Began));
-        run.pump();
+        // The post follows the connectivity probe, with frames between them in which nothing is
+        // in flight; a loaded machine can land pump() in such a gap.
+        for (int i = 0; i < 60 && !run.app.containsText(c.response); ++i) run.pump();
         EXPECT_TRUE(run.app.containsText(c.response)) << c.what;
         const auto posts = running.standIn.vkPosts();
         if (c.options.tokenLifetimeSeconds == 0) {

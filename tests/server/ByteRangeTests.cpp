@@ -23,7 +23,15 @@ const Case kCases[] = {
     {"bytes=-5000", 1000, RangeKind::Partial, 0, 1000, "bytes 0-999/1000"},
     {"bytes=500-5000", 1000, RangeKind::Partial, 500, 500, "bytes 500-999/1000"},
     {" bytes= 5 - 9 ", 1000, RangeKind::Partial, 5, 5, "bytes 5-9/1000"},
+    // The last byte exactly, one past it, and a single byte.
+    {"bytes=0-999", 1000, RangeKind::Partial, 0, 1000, "bytes 0-999/1000"},
+    {"bytes=0-1000", 1000, RangeKind::Partial, 0, 1000, "bytes 0-999/1000"},
+    {"bytes=999-999", 1000, RangeKind::Partial, 999, 1, "bytes 999-999/1000"},
+    {"bytes=0-0", 1000, RangeKind::Partial, 0, 1, "bytes 0-0/1000"},
+    {"bytes=-1", 1000, RangeKind::Partial, 999, 1, "bytes 999-999/1000"},
+    {"bytes=-1000", 1000, RangeKind::Partial, 0, 1000, "bytes 0-999/1000"},
     {"bytes=1000-", 1000, RangeKind::Unsatisfiable, 0, 0, "bytes */1000"},
+    {"bytes=1000-1000", 1000, RangeKind::Unsatisfiable, 0, 0, "bytes */1000"},
     {"bytes=123456789-123456790", 1000, RangeKind::Unsatisfiable, 0, 0, "bytes */1000"},
     {"bytes=-0", 1000, RangeKind::Unsatisfiable, 0, 0, "bytes */1000"},
     {"bytes=0-", 0, RangeKind::Unsatisfiable, 0, 0, "bytes */0"},
@@ -35,6 +43,11 @@ const Case kCases[] = {
     {"bytes=-", 1000, RangeKind::Whole, 0, 1000, nullptr},
     {"bytes=99999999999999999999999-", 1000, RangeKind::Whole, 0, 1000, nullptr},
     {"", 1000, RangeKind::Whole, 0, 1000, nullptr},
+    {"bytes=0-18446744073709551616", 1000, RangeKind::Whole, 0, 1000, nullptr},
+    {"bytes=+1-2", 1000, RangeKind::Whole, 0, 1000, nullptr},
+    {"bytes=1-2-3", 1000, RangeKind::Whole, 0, 1000, nullptr},
+    {"bytes=0x10-", 1000, RangeKind::Whole, 0, 1000, nullptr},
+    {"bytes 0-9", 1000, RangeKind::Whole, 0, 1000, nullptr},
 };
 
 } // namespace

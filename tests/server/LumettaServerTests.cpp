@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -6,6 +8,7 @@
 #include "AnalyticsStore.h"
 #include "Database.h"
 #include "DeviceTable.h"
+#include "RawSocket.h"
 #include "ServerFixture.h"
 
 using namespace lumetta::server;
@@ -78,6 +81,20 @@ TEST_F(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
         {"bytes=200000-", 416, "bytes */" + total, ""},
         {"bytes=999999-1000000", 416, "bytes */" + total, ""},
         {"bytes=0-1,4-5", 200, "", video},
+        // The edges: the last byte exactly, one past it, a single byte.
+        {"bytes=0-199999", 206, "bytes 0-199999/" + total, video},
+        {"bytes=0-200000", 206, "bytes 0-199999/" + total, video},
+        {"bytes=199999-199999", 206, "bytes 199999-199999/" + total, video.substr(199999, 1)},
+        {"bytes=5-5", 206, "bytes 5-5/" + total, video.substr(5, 1)},
+        {"bytes=-200000", 206, "bytes 0-199999/" + total, video},
+        {"bytes=-0", 416, "bytes */" + total, ""},
+        // Not a range this server understands: ignored, the whole file with no Content-Range.
+        {"bytes=9-5", 200, "", video},
+        {"items=0-9", 200, "", video},
+        {"bytes=abc-", 200, "", video},
+        {"bytes=-", 200, "", video},
+        {"bytes=0-18446744073709551616", 200, "", video},
+        {"bytes=99999999999999999999999-", 200, "", video},
     };
     auto client = server.client();
     for (const auto& k : cases) {
@@ -86,7 +103,8 @@ TEST_F(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, k.status);
         EXPECT_EQ(res->get_header_value("Content-Range"), k.contentRange);
-        EXPECT_EQ(res->body, k.body);
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(k.body.size()));
+        EXPECT_TRUE(res->body == k.body) << res->body.size() << " bytes, not " << k.body.size();
     }
 }
 
@@ -169,13 +187,18 @@ TEST_F(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
     EXPECT_EQ(AnalyticsStore(db).count("bad", "2014-2-23", "good"), std::nullopt);
 }
 
-TEST_F(LumettaServerTest, OversizedBodiesAre413)
+TEST_F(LumettaServerTest, BodiesOverTheirEndpointsLimitAre413)
 {
-    std::string big = R"({"identifier":"x","data":{},"pad":")" + std::string(kMaxRequestBody + 1024, 'a') + "\"}";
-    for (const char* path : {"/analytics/", "/tables/devices_android"}) {
-        auto res = post(path, big, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
-        ASSERT_TRUE(res) << path;
-        EXPECT_EQ(res->status, 413) << path;
+    struct Case {
+        const char* path;
+        size_t limit;
+    };
+    for (const Case& c : {Case{"/analytics/", kMaxAnalyticsBody}, Case{"/tables/devices_android", kMaxRequestBody}}) {
+        std::string big = R"({"identifier":"x","data":{},"pad":")" + std::string(c.limit + 1024, 'a') + "\"}";
+        auto res = post(c.path, big, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, 413) << c.path;
+        EXPECT_EQ(res->body, R"({"error":"request body too large"})") << c.path;
     }
 }
 
@@ -286,4 +309,70 @@ TEST(LumettaServerThrottle, ThrottledVideoArrivesInPiecesAtTheRate)
     // certain; the pacing cannot make it faster.
     EXPECT_GE(pieces, 10u);
     EXPECT_GE(seconds, 1.5);
+}
+
+TEST(LumettaServerThrottle, PacingAsSentStartsAtOnceWithEvenGaps)
+{
+    // Seen from a socket that reads whatever has arrived: the first piece comes at once, pieces
+    // come one period apart with no long gap, and the whole takes as long as the rate says. The
+    // bounds leave room for a loaded machine. At 100 KB/s pieces are 10 KB every 100 ms, so
+    // fewer, larger pieces show; at 2 KB/s the smallest piece (1 KB) makes a period of 500 ms,
+    // long enough to see a first piece held back by one period.
+    struct Case {
+        uint64_t rate;
+        const char* range;   // nullptr: the whole video
+        size_t bytes;
+        int firstBelowMs;
+        int medianGapMinMs, medianGapMaxMs, largestGapBelowMs;
+        int totalAtLeastMs;
+    };
+    const Case cases[] = {
+        {100 * 1000, nullptr, Fixture::kVideoSize, 500, 60, 150, 500, 1500},
+        {2048, "bytes=0-5119", 5120, 300, 350, 750, 1200, 1800},
+    };
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    auto ms = [](Clock::duration d) { return static_cast<int>(std::chrono::duration_cast<milliseconds>(d).count()); };
+    const std::string video = patternBytes(Fixture::kVideoSize, 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("rate " + std::to_string(c.rate));
+        ServerFixture server({.rate = c.rate});
+        ASSERT_TRUE(server.running());
+        RawSocket s("127.0.0.1", server.port());
+        std::string request = "GET /lumetta/7/video/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (c.range)
+            request += std::string("Range: ") + c.range + "\r\n";
+        auto started = Clock::now();
+        ASSERT_TRUE(s.send(request + "\r\n"));
+        std::string text;
+        size_t headEnd = std::string::npos;
+        std::vector<Clock::time_point> pieces;   // when each burst of body bytes began
+        Clock::time_point last{};
+        while (headEnd == std::string::npos || text.size() < headEnd + 4 + c.bytes) {
+            auto got = s.receive(5000);
+            ASSERT_TRUE(got && !got->empty()) << "the answer stopped after " << text.size() << " bytes";
+            auto now = Clock::now();
+            text += *got;
+            if (headEnd == std::string::npos) {
+                headEnd = text.find("\r\n\r\n");
+                if (headEnd == std::string::npos || text.size() == headEnd + 4)
+                    continue;
+            }
+            // Reads a few milliseconds apart are one piece split by the socket.
+            if (pieces.empty() || now - last > milliseconds(20))
+                pieces.push_back(now);
+            last = now;
+        }
+        ASSERT_GE(pieces.size(), 5u) << "sent in a few large pieces";
+        std::vector<int> gaps;
+        for (size_t i = 1; i < pieces.size(); ++i)
+            gaps.push_back(ms(pieces[i] - pieces[i - 1]));
+        std::sort(gaps.begin(), gaps.end());
+        EXPECT_LT(ms(pieces.front() - started), c.firstBelowMs) << "the first piece is due at once";
+        EXPECT_GE(gaps[gaps.size() / 2], c.medianGapMinMs) << "median gap";
+        EXPECT_LE(gaps[gaps.size() / 2], c.medianGapMaxMs) << "median gap";
+        EXPECT_LT(gaps.back(), c.largestGapBelowMs) << "largest gap";
+        EXPECT_GE(ms(last - started), c.totalAtLeastMs);
+        EXPECT_TRUE(text.substr(headEnd + 4) == video.substr(0, c.bytes));
+    }
 }

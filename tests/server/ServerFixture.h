@@ -78,6 +78,10 @@ class ServerFixture {
 public:
     struct Options {
         uint64_t rate = 0;
+        unsigned perAddress = 64;
+        unsigned idleTimeout = 30;
+        unsigned requestDeadline = 30;
+        unsigned maxConnections = 4096;
     };
 
     ServerFixture()
@@ -95,6 +99,11 @@ public:
         settings.dbPath = (m_dir.path() / "server.db").string();
         settings.appKey = kAppKey;
         settings.rate = options.rate;
+        settings.perAddress = options.perAddress;
+        settings.idleTimeout = options.idleTimeout;
+        settings.requestDeadline = options.requestDeadline;
+        settings.maxConnections = options.maxConnections;
+        settings.threads = 2;
         settings.admobUnit = "0123456789abcde";
         m_server = std::make_unique<LumettaServer>(settings, m_log);
         std::string error;
@@ -114,6 +123,7 @@ public:
     }
 
     bool running() const { return m_open; }
+    LumettaServer& server() { return *m_server; }
     int port() const { return m_server->port(); }
     httplib::Client client() const
     {

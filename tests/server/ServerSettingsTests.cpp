@@ -36,6 +36,21 @@ TEST(ServerSettings, FlagsWinOverTheConfigFileWhateverTheirOrder)
     EXPECT_EQ(parsed.settings.dbPath, "x.db");
 }
 
+TEST(ServerSettings, ConnectionLimitsComeFromFlagsOrTheConfigFile)
+{
+    fs::path config = fs::temp_directory_path() / ("lumetta-limits-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(config) << R"({"per_address": 5, "idle_timeout": 7, "threads": 2})";
+    auto parsed = parseCommandLine({"--config", config.string(), "--max-connections", "100", "--request-deadline=9",
+                                    "--threads", "3"});
+    fs::remove(config);
+    ASSERT_EQ(parsed.action, CommandAction::Serve) << parsed.message;
+    EXPECT_EQ(parsed.settings.maxConnections, 100u);
+    EXPECT_EQ(parsed.settings.perAddress, 5u);
+    EXPECT_EQ(parsed.settings.idleTimeout, 7u);
+    EXPECT_EQ(parsed.settings.requestDeadline, 9u);
+    EXPECT_EQ(parsed.settings.threads, 3u);
+}
+
 TEST(ServerSettings, ExportTakesItsDirectoryAndTheUsualFlags)
 {
     auto parsed = parseCommandLine({"export", "out", "--content", "c"});
@@ -58,6 +73,11 @@ TEST(ServerSettings, BadInputIsAnErrorWithAMessage)
         {{"--config", "/nonexistent/lumetta.json"}},
         {{"export"}},
         {{"serve-please"}},
+        {{"--per-address", "0"}},
+        {{"--threads", "65"}},
+        {{"--idle-timeout", "soon"}},
+        {{"--request-deadline", "-3"}},
+        {{"--max-connections", ""}},
     };
     for (const auto& c : cases) {
         auto parsed = parseCommandLine(c.args);

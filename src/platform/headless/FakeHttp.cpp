@@ -1,6 +1,7 @@
 #include "platform/headless/FakeHttp.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace platform::headless {
@@ -60,6 +61,10 @@ HttpTransferPtr FakeHttp::request(const HttpRequest& request, std::function<void
     auto transfer = begin(request);
     const FakeAnswer answer = answerFor(request);
     HttpResponse response = responseFor(answer, request, true);
+    if (!response.isNetworkError && request.maxBodyBytes > 0 &&
+        static_cast<std::int64_t>(response.body.size()) > request.maxBodyBytes) {
+        response = HttpResponse{.isNetworkError = true, .errorMessage = "body larger than allowed", .url = request.url};
+    }
     schedule(now + answer.delayMs, transfer, [transfer, response, onDone] {
         transfer->done = true;
         if (onDone) onDone(response);
@@ -67,36 +72,110 @@ HttpTransferPtr FakeHttp::request(const HttpRequest& request, std::function<void
     return transfer;
 }
 
+namespace {
+
+std::int64_t sizeOf(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+// What one download does to its file and what it reports, worked out when it is made.
+struct DownloadPlan {
+    HttpResponse response;
+    std::string payload;        // the bytes that arrive
+    bool write = false;         // the file is touched at all
+    bool append = false;        // Resume with a 206: after the bytes already there
+    std::int64_t already = 0;   // bytes counted before the payload (progress of a resumed file)
+};
+
+DownloadPlan planDownload(const FakeAnswer& answer, const HttpRequest& request, std::int64_t already) {
+    DownloadPlan plan;
+    plan.response = responseFor(answer, request, false);
+    const bool resume = request.downloadMode == DownloadMode::Resume;
+    if (resume) plan.response.fileBytes = already;
+    if (answer.networkError) return plan;
+    if (answer.status < 200 || answer.status > 299) return plan;
+
+    const auto size = static_cast<std::int64_t>(answer.body.size());
+    const std::int64_t announced = answer.announcedSize.value_or(size);
+    if (resume && already > 0 && answer.acceptRanges && answer.status == 200) {
+        if (already >= size) {
+            plan.response.status = 416;
+            return plan;
+        }
+        plan.response.status = 206;
+        plan.response.headers.push_back(
+            {"Content-Range", "bytes " + std::to_string(already) + "-" + std::to_string(size - 1) + "/" +
+                                  (announced >= 0 ? std::to_string(announced) : std::string("*"))});
+        plan.payload = answer.body.substr(static_cast<std::size_t>(already));
+        plan.append = true;
+        plan.already = already;
+    } else {
+        plan.payload = answer.body;
+    }
+    plan.response.bytesExpected = announced;
+    plan.write = true;
+
+    std::string cutReason;
+    if (answer.cutAfterBytes && *answer.cutAfterBytes < static_cast<std::int64_t>(plan.payload.size())) {
+        plan.payload.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, *answer.cutAfterBytes)));
+        cutReason = answer.errorMessage;
+    }
+    if (request.maxBodyBytes > 0 && static_cast<std::int64_t>(plan.payload.size()) > request.maxBodyBytes) {
+        plan.payload.resize(static_cast<std::size_t>(request.maxBodyBytes));
+        cutReason = "body larger than allowed";
+    }
+    if (!cutReason.empty()) {
+        plan.response.isNetworkError = true;
+        plan.response.status = 0;
+        plan.response.errorMessage = cutReason;
+        // A Replace download's temporary goes away with the error; Resume keeps what came.
+        plan.write = resume;
+    }
+    return plan;
+}
+
+} // namespace
+
+void FakeHttp::scheduleProgress(double now, const FakeAnswer& answer, const std::shared_ptr<Transfer>& transfer,
+                                const std::function<void(const DownloadProgress&)>& onProgress, std::int64_t total,
+                                std::int64_t already, std::int64_t delivered) {
+    schedule(now, transfer, [onProgress, total, already] {
+        onProgress({DownloadProgress::Phase::Began, total, already});
+    });
+    for (int i = 1; i <= answer.progressSteps; ++i) {
+        const std::int64_t bytes = already + delivered * i / answer.progressSteps;
+        schedule(now + answer.delayMs * i / answer.progressSteps, transfer, [onProgress, total, bytes] {
+            onProgress({DownloadProgress::Phase::Progress, total, bytes});
+        });
+    }
+}
+
 HttpTransferPtr FakeHttp::download(const HttpRequest& request, const std::string& fullPath, DownloadCallbacks callbacks) {
     const double now = m_runtime.now();
-    m_requests.push_back({request, true, fullPath, now});
-    auto transfer = begin(request);
-    const FakeAnswer answer = answerFor(request);
-    const auto total = static_cast<std::int64_t>(answer.body.size());
+    const bool resume = request.downloadMode == DownloadMode::Resume;
+    const std::int64_t already = resume ? sizeOf(fullPath) : 0;
+    HttpRequest sent = request;
+    if (already > 0) sent.headers.push_back({"Range", "bytes=" + std::to_string(already) + "-"});
+    m_requests.push_back({sent, true, fullPath, now});
+    auto transfer = begin(sent);
+    const FakeAnswer answer = answerFor(sent);
+    DownloadPlan plan = planDownload(answer, sent, already);
 
-    if (!answer.networkError && callbacks.onProgress) {
-        auto onProgress = callbacks.onProgress;
-        schedule(now, transfer, [onProgress, total] {
-            onProgress({DownloadProgress::Phase::Began, total, 0});
-        });
-        for (int i = 1; i <= answer.progressSteps; ++i) {
-            const std::int64_t bytes = total * i / answer.progressSteps;
-            schedule(now + answer.delayMs * i / answer.progressSteps, transfer, [onProgress, total, bytes] {
-                onProgress({DownloadProgress::Phase::Progress, total, bytes});
-            });
-        }
-    }
-    HttpResponse response = responseFor(answer, request, false);
-    const std::string body = answer.body;
+    if (plan.write && callbacks.onProgress)
+        scheduleProgress(now, answer, transfer, callbacks.onProgress, plan.response.bytesExpected, plan.already,
+                         static_cast<std::int64_t>(plan.payload.size()));
+
     auto onDone = callbacks.onDone;
-    schedule(now + answer.delayMs, transfer, [transfer, response, body, fullPath, onDone] {
+    schedule(now + answer.delayMs, transfer, [transfer, plan = std::move(plan), fullPath, onDone]() mutable {
         transfer->done = true;
-        // A network error leaves an earlier file alone; any answer replaces it, as a real client does.
-        if (!response.isNetworkError) {
-            std::ofstream out(fullPath, std::ios::binary | std::ios::trunc);
-            out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        if (plan.write) {
+            std::ofstream out(fullPath, std::ios::binary | (plan.append ? std::ios::app : std::ios::trunc));
+            out.write(plan.payload.data(), static_cast<std::streamsize>(plan.payload.size()));
         }
-        if (onDone) onDone(response);
+        if (plan.write) plan.response.fileBytes = sizeOf(fullPath);
+        if (onDone) onDone(plan.response);
     });
     return transfer;
 }

@@ -6,8 +6,14 @@
 //   http.answer(probe, {.networkError = true});
 //   backend.advance(299);  // nothing yet
 //   backend.advance(17);   // delivered in this frame
+//
+// Downloads keep the client's contract (platform/Http.h): Replace writes the target only for a
+// whole 2xx answer; Resume asks for the rest of a partial file ("Range: bytes=N-", recorded
+// in the request's headers), answers 206 with the rest of the scripted body, and keeps the
+// bytes of a cut transfer in the file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,6 +34,14 @@ struct FakeAnswer {
     double delayMs = 0;
     // Downloads only: "progress" events spread evenly over the delay, after the "began" one.
     int progressSteps = 0;
+    // Downloads only. The body is the whole resource; a Resume download of a partial file of
+    // N bytes (0 < N < its size) gets a 206 with the rest, unless ranges are refused (then a
+    // 200 with everything). A partial file as long as the body or longer gets a 416.
+    bool acceptRanges = true;
+    // The size the server announces; none: the body's size; -1: no size at all.
+    std::optional<std::int64_t> announcedSize;
+    // The connection breaks after this many bytes of the answer's body: a network error.
+    std::optional<std::int64_t> cutAfterBytes;
 };
 
 struct RecordedRequest {
@@ -71,6 +85,9 @@ private:
     FakeAnswer answerFor(const HttpRequest& request) const;
     std::shared_ptr<Transfer> begin(const HttpRequest& request);
     void schedule(double dueMs, const std::shared_ptr<Transfer>& transfer, std::function<void()> run);
+    void scheduleProgress(double now, const FakeAnswer& answer, const std::shared_ptr<Transfer>& transfer,
+                          const std::function<void(const DownloadProgress&)>& onProgress, std::int64_t total,
+                          std::int64_t already, std::int64_t delivered);
 
     Runtime& m_runtime;
     std::map<std::string, FakeAnswer> m_answers;

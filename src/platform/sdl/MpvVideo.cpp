@@ -60,9 +60,11 @@ void MpvVideo::play(const std::string& fullPath, std::function<void()> onEnd) {
     }
     const std::string screen = std::to_string(m_displayIndex ? m_displayIndex() : 0);
     // Only the GPU output: with libmpv 0.35's plain X11 output the second film of a process loses
-    // its X connection, and Xlib then ends the whole app.
+    // its X connection, and Xlib then ends the whole app. "gpu-sw" lets that output run on a
+    // software GL driver (Mesa's llvmpipe on a machine without a GPU, or under Xvfb), which mpv
+    // otherwise refuses, leaving a black window; a real GPU is still preferred where there is one.
     const std::pair<const char*, const char*> options[] = {
-        {"vo", "gpu"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
+        {"vo", "gpu"}, {"gpu-sw", "yes"}, {"force-window", "yes"}, {"osc", "yes"}, {"keep-open", "no"}, {"idle", "no"},
         {"fullscreen", "yes"}, {"screen", screen.c_str()}, {"fs-screen", screen.c_str()},
         {"input-default-bindings", "yes"}, {"input-vo-keyboard", "yes"}, {"title", "Lumetta"},
     };

@@ -28,11 +28,11 @@ struct SdlBackendOptions {
     std::string title = "Lumetta";
     std::string model = "Desktop";
     std::string appVersion = "1";
-    net::CurlHttpOptions http;        // bounds and trust of the HTTP client
     // A Graph service for Facebook (the networks' stand-in); empty: Facebook only logs.
     std::string facebookGraphBase;
     // Where desktop push messages are fetched from (the networks' stand-in); empty: none arrive.
     std::string pushRelay;
+    net::CurlHttpOptions http;        // bounds and trust of the HTTP client
 };
 
 class SdlBackend {

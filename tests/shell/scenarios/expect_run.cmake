@@ -1,5 +1,9 @@
 # Runs lumetta with ARGS (a ;-list) and checks its exit code and that its output matches a pattern.
 separate_arguments(args UNIX_COMMAND "${ARGS}")
+# FRESH_DIR: a documents folder emptied before the run, so no earlier run's starts count.
+if(DEFINED FRESH_DIR)
+  file(REMOVE_RECURSE ${FRESH_DIR})
+endif()
 execute_process(COMMAND ${LUMETTA} ${args}
   WORKING_DIRECTORY ${WORK_DIR}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)

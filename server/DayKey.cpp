@@ -1,0 +1,51 @@
+#include "DayKey.h"
+
+namespace lumetta::server {
+
+namespace {
+
+// Digits only, between one and maxDigits of them.
+std::optional<int> number(std::string_view text, size_t maxDigits)
+{
+    if (text.empty() || text.size() > maxDigits)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(int year, int month)
+{
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+} // namespace
+
+std::optional<std::string> normaliseDayKey(std::string_view text)
+{
+    auto firstDash = text.find('-');
+    if (firstDash == std::string_view::npos)
+        return std::nullopt;
+    auto secondDash = text.find('-', firstDash + 1);
+    if (secondDash == std::string_view::npos)
+        return std::nullopt;
+    std::string_view yearText = text.substr(0, firstDash);
+    // A four-digit year as the app's clock gives it; "0999" is not one.
+    if (yearText.size() != 4 || yearText.front() == '0')
+        return std::nullopt;
+    auto year = number(yearText, 4);
+    auto month = number(text.substr(firstDash + 1, secondDash - firstDash - 1), 2);
+    auto day = number(text.substr(secondDash + 1), 2);
+    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month))
+        return std::nullopt;
+    return std::to_string(*year) + "-" + std::to_string(*month) + "-" + std::to_string(*day);
+}
+
+} // namespace lumetta::server

@@ -1,0 +1,20 @@
+// The server's listening socket, made here rather than by the HTTP library so that its backlog
+// fits bursts of hundreds of connections and port 0 can be read back.
+//
+//   int fd = openListenSocket("127.0.0.1", 0, kListenBacklog, &error);
+//   int port = boundPort(fd);
+#pragma once
+
+#include <string>
+
+namespace lumetta::server {
+
+// The kernel caps it at net.core.somaxconn.
+constexpr int kListenBacklog = 4096;
+
+// A listening, non-blocking TCP socket, or -1 with the reason in *error.
+int openListenSocket(const std::string& bind, int port, int backlog, std::string* error);
+
+int boundPort(int fd);
+
+} // namespace lumetta::server
