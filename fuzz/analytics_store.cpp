@@ -1,13 +1,22 @@
-// The analytics store "analytics.dat" of any content: loading keeps only well-formed counts,
-// and counting one more event on top of whatever loaded never crashes.
-#include "FuzzApp.h"
+// The analytics store "analytics.dat" of any content, through the decoder its load uses: what
+// it keeps are days of counts of at least 1, and that store, once saved, loads back whole.
+#include "StoredText.h"
 #include "outreach/Analytics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& app = fuzzApp();
-    app.store("analytics.dat", data, size);
-    lumetta::Analytics analytics(app.ctx(), [] { return platform::LocalDate{.year = 2014, .month = 2, .day = 24}; });
-    if (!analytics.data().is_object()) __builtin_trap();
-    analytics.add("Просмотр: 1");
+    const auto table = storedTable(data, size);
+    if (!table) return 0;
+    int dropped = 0;
+    const auto store = lumetta::Analytics::storeFrom(*table, dropped);
+    if (!store.is_object()) __builtin_trap();
+    for (const auto& [day, counts] : store.items()) {
+        for (const auto& [event, count] : counts.items())
+            if (event.empty() || !count.is_number_integer() || count.get<std::int64_t>() < 1) __builtin_trap();
+    }
+    const auto saved = lumetta::LocalFs::decodeText(store.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    int droppedAgain = 0;
+    if (!saved.table || lumetta::Analytics::storeFrom(*saved.table, droppedAgain).size() != store.size() ||
+        droppedAgain != 0)
+        __builtin_trap();
     return 0;
 }

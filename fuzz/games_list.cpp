@@ -1,15 +1,15 @@
-// The More games list as stored ("moregames.settings"), of any content: the screen is built
-// from it, runs its steps for a while (the server answers nothing here) and is taken down.
-#include "FuzzApp.h"
+// The More games list as stored ("moregames.settings"), of any content, through the decoding
+// the screen draws it with: only entries whose picture is a plain file name are drawn.
+#include "StoredText.h"
 #include "screens/PageMoreGames.h"
-#include "shell/Screen.h"
+#include "shell/SafeFileName.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& app = fuzzApp();
-    auto& ctx = app.ctx();
-    app.store(lumetta::PageMoreGames::kStoredFile, data, size);
-    if (auto screen = ctx.pageMoreGames->newScreen()) ctx.rootGroup->insert(screen);
-    app.backend().advance(200);
-    ctx.rootGroup = ctx.screen->empty();
+    const auto table = storedTable(data, size);
+    if (!table) return 0;
+    const auto entries = lumetta::PageMoreGames::drawableEntries(*table);
+    if (entries.size() > (table->is_array() ? table->size() : 0)) __builtin_trap();
+    for (const auto& entry : entries)
+        if (!lumetta::isSafeFileName(entry.img)) __builtin_trap();
     return 0;
 }

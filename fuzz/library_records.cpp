@@ -1,21 +1,20 @@
-// The library file "lumetta.settings" of any content, through the library's own opening, and
-// each element through the record decoder, whose result must survive its own encoding.
-#include <nlohmann/json.hpp>
-
+// The library file "lumetta.settings" of any content, through the decoding its opening uses:
+// every record taken has safe names and survives its own encoding, and every element of the
+// list is either taken or kept aside. The app is made once; nothing is written per input.
 #include "FuzzApp.h"
+#include "StoredText.h"
 #include "library/EpisodeRecord.h"
 #include "library/Library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto& app = fuzzApp();
-    const auto j = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (!j.is_discarded() && j.is_array()) {
-        for (const auto& element : j) {
-            const auto record = lumetta::EpisodeRecord::fromJson(element);
-            if (record && !lumetta::EpisodeRecord::fromJson(record->toJson())) __builtin_trap();
-        }
+    auto& library = *fuzzApp().ctx().library;
+    const auto table = storedTable(data, size);
+    if (!table) return 0;
+    const auto records = library.recordsFrom(*table);
+    if (!records) return 0;
+    if (!table->is_array() || records->size() + library.keptAside().size() != table->size()) __builtin_trap();
+    for (const auto& record : *records) {
+        if (!record.hasSafeNames() || !lumetta::EpisodeRecord::fromJson(record.toJson())) __builtin_trap();
     }
-    app.store("lumetta.settings", data, size);
-    app.ctx().library->openLibrary();
     return 0;
 }

@@ -48,9 +48,14 @@ void Library::openLibrary() {
 // is kept as "lumetta.settings.damaged" (by the stored-table module) and the library is seeded.
 std::optional<std::vector<EpisodeRecord>> Library::load() {
     m_keptAside.clear();
-    auto table = m_ctx.localfs->loadTable(kLibraryFile);
+    const auto table = m_ctx.localfs->loadTable(kLibraryFile);
     if (!table) return std::nullopt;
-    if (!table->is_array()) {
+    return recordsFrom(*table);
+}
+
+std::optional<std::vector<EpisodeRecord>> Library::recordsFrom(const nlohmann::json& table) {
+    m_keptAside.clear();
+    if (!table.is_array()) {
         m_ctx.log("[Settings] файл библиотеки не список записей");
         m_ctx.localfs->markDamaged(kLibraryFile);
         return std::nullopt;
@@ -58,7 +63,7 @@ std::optional<std::vector<EpisodeRecord>> Library::load() {
 
     std::vector<EpisodeRecord> records;
     std::size_t index = 0;
-    for (const auto& item : *table) {
+    for (const auto& item : table) {
         ++index;
         std::string why;
         auto record = EpisodeRecord::fromJson(item, &why);
@@ -71,7 +76,7 @@ std::optional<std::vector<EpisodeRecord>> Library::load() {
                   "), она остаётся в файле как есть");
         m_keptAside.push_back(item);
     }
-    if (!table->empty() && records.empty()) {
+    if (!table.empty() && records.empty()) {
         m_ctx.log("[Settings] в файле библиотеки нет ни одной годной записи");
         m_keptAside.clear();
         m_ctx.localfs->markDamaged(kLibraryFile);

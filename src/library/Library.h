@@ -46,6 +46,10 @@ public:
     bool copyResourceFile(const std::string& sourceName, platform::BaseDir sourceDir, const std::string& targetName,
                           platform::BaseDir targetDir);
 
+    // The records of a stored table, as a load takes them: none when it is not a list or holds
+    // no usable record (the file is then marked damaged); keptAside gets the unused ones.
+    std::optional<std::vector<EpisodeRecord>> recordsFrom(const nlohmann::json& table);
+
     // Stored records that are not used (undecodable or unsafe names), written back unchanged.
     const std::vector<nlohmann::json>& keptAside() const { return m_keptAside; }
 

@@ -34,9 +34,9 @@ std::optional<std::int64_t> storedCount(const nlohmann::json& count) {
     return std::nullopt;
 }
 
-// Keeps only what the store can hold: days that are objects, counts as storedCount reads them.
-// `dropped` counts what was left out.
-nlohmann::json cleaned(const nlohmann::json& table, int& dropped) {
+} // namespace
+
+nlohmann::json Analytics::storeFrom(const nlohmann::json& table, int& dropped) {
     nlohmann::json data = nlohmann::json::object();
     if (!table.is_object()) {
         ++dropped;
@@ -55,6 +55,8 @@ nlohmann::json cleaned(const nlohmann::json& table, int& dropped) {
     return data;
 }
 
+namespace {
+
 // Day keys in calendar order; a key that is no date sorts after every date, by its text.
 std::tuple<bool, int, int, int, std::string> dayOrder(const std::string& key) {
     int y = 0, m = 0, d = 0;
@@ -71,7 +73,7 @@ Analytics::Analytics(AppContext& ctx, Today today) : m_ctx(ctx), m_today(std::mo
     if (!m_today) m_today = [&system = ctx.platform.system] { return system.localDate(); };
     if (auto table = m_ctx.localfs->loadTable(kFile)) {
         int dropped = 0;
-        m_data = cleaned(*table, dropped);
+        m_data = storeFrom(*table, dropped);
         if (dropped > 0) {
             // What was left out stays in "analytics.dat.damaged" once the store is next saved.
             m_ctx.log("[postAnalytics] в analytics.dat пропущено записей: " + std::to_string(dropped));
@@ -128,7 +130,7 @@ void Analytics::loadPending() {
         return;
     }
     int dropped = 0;
-    nlohmann::json clean = cleaned(nlohmann::json{{*day, *counts}}, dropped);
+    nlohmann::json clean = storeFrom(nlohmann::json{{*day, *counts}}, dropped);
     if (clean.empty()) return;
     m_pending = Pending{*postId, *identifier, *day, clean[*day]};
 }

@@ -51,6 +51,9 @@ public:
 
     // day key -> (event text -> count)
     const nlohmann::json& data() const { return m_data; }
+    // What a stored table holds that the store can keep: days that are objects, counts of at
+    // least 1 (one beyond a 64-bit integer is the largest count). `dropped` counts the rest.
+    static nlohmann::json storeFrom(const nlohmann::json& table, int& dropped);
     // "{year}-{month}-{day}" without leading zeros.
     static std::string dayKey(const platform::LocalDate& date);
     // 32 random lower case hex digits.

@@ -43,14 +43,19 @@ Reklama::~Reklama() {
 std::string Reklama::storedFileName() const { return m_ctx.profile.language + ".reklama.json"; }
 
 void Reklama::adsLoad() {
-    auto table = m_ctx.localfs->loadTable(storedFileName());
-    if (table && table->is_array()) {
-        m_list.emplace();
-        for (const auto& item : *table) appendFrom(item);
+    const auto table = m_ctx.localfs->loadTable(storedFileName());
+    if (table && adsRead(*table)) {
         m_ctx.log("загрузили локальную рекламу");
         return;
     }
     adsInit();
+}
+
+bool Reklama::adsRead(const nlohmann::json& table) {
+    if (!table.is_array()) return false;
+    m_list.emplace();
+    for (const auto& item : table) appendFrom(item);
+    return true;
 }
 
 void Reklama::adsInit() {

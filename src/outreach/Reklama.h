@@ -51,6 +51,8 @@ public:
     Reklama& operator=(const Reklama&) = delete;
 
     void adsLoad();
+    // The list from a stored table: false (nothing changed) when it is not an array.
+    bool adsRead(const nlohmann::json& table);
     void adsSave();
     // One step of the fetch of the server's list; also its own per-frame callback.
     void adsLoadFromNet();

@@ -159,18 +159,26 @@ void PageMoreGames::completePage() {
     }
 }
 
-void PageMoreGames::drawEntries() {
-    for (const auto& entry : m_stored) {
-        const std::string img = stringMember(entry, "img");
-        const std::string url = stringMember(entry, "url");
+std::vector<PageMoreGames::Entry> PageMoreGames::drawableEntries(const nlohmann::json& stored) {
+    std::vector<Entry> entries;
+    if (!stored.is_array()) return entries;
+    for (const auto& entry : stored) {
+        std::string img = stringMember(entry, "img");
         // The stored file is outside input too: a name that could leave the documents is not loaded.
         if (!isSafeFileName(img)) continue;
-        auto picture = m_ctx.platform.display.newImage(img, platform::BaseDir::Documents);
+        entries.push_back({std::move(img), stringMember(entry, "url")});
+    }
+    return entries;
+}
+
+void PageMoreGames::drawEntries() {
+    for (const auto& entry : drawableEntries(m_stored)) {
+        auto picture = m_ctx.platform.display.newImage(entry.img, platform::BaseDir::Documents);
         if (!picture) continue;
-        picture->setName(img);
+        picture->setName(entry.img);
         picture->setAnchor(platform::Anchor::TopLeft);
         picture->setPosition(0, m_nextY);
-        picture->setTouchListener([this, url](const platform::TouchEvent& e) { return onPictureTouch(e, url); });
+        picture->setTouchListener([this, url = entry.url](const platform::TouchEvent& e) { return onPictureTouch(e, url); });
         m_content->insert(picture);
         m_nextY += picture->height() + kColumnGap;
     }

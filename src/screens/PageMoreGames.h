@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,14 @@ public:
     ~PageMoreGames();
     PageMoreGames(const PageMoreGames&) = delete;
     PageMoreGames& operator=(const PageMoreGames&) = delete;
+
+    // An entry of the stored list that can be drawn: its picture's name is a plain file name.
+    struct Entry {
+        std::string img;
+        std::string url;
+    };
+    // The drawable entries of a stored list, in its order; anything that is not one is skipped.
+    static std::vector<Entry> drawableEntries(const nlohmann::json& stored);
 
     // Builds the screen and returns its group; the caller inserts it into rootGroup.
     platform::GroupPtr newScreen();

@@ -121,11 +121,22 @@ LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir)
     ::close(fd);
     if (readError) return found(Found::Unreadable, std::strerror(readError));
 
-    if (text.empty()) return found(Found::Damaged, "пустой");
-    if (nestsDeeperThan(text, kMaxDepth)) return found(Found::Damaged, "слишком глубокая вложенность");
-    auto table = nlohmann::json::parse(text, nullptr, false);
-    if (table.is_discarded()) return found(Found::Damaged, "не JSON");
+    std::string why;
+    Read read = decodeText(text, &why);
+    if (read.found == Found::Damaged) return found(Found::Damaged, why);
     m_found[path] = Found::Loaded;
+    return read;
+}
+
+LocalFs::Read LocalFs::decodeText(const std::string& text, std::string* why) {
+    const auto damaged = [&](const char* reason) {
+        if (why) *why = reason;
+        return Read{Found::Damaged, std::nullopt};
+    };
+    if (text.empty()) return damaged("пустой");
+    if (nestsDeeperThan(text, kMaxDepth)) return damaged("слишком глубокая вложенность");
+    auto table = nlohmann::json::parse(text, nullptr, false);
+    if (table.is_discarded()) return damaged("не JSON");
     return {Found::Loaded, std::move(table)};
 }
 

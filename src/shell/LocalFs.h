@@ -62,6 +62,10 @@ public:
     // The same, telling why there is no table.
     Read readTable(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents);
 
+    // The checks a read makes on a file's whole text, without the disk: Loaded with the table,
+    // or Damaged with the reason in `why` (empty, too deep, not JSON).
+    static Read decodeText(const std::string& text, std::string* why = nullptr);
+
     // The owner could not use a table that was valid JSON (a library that is not a list, say):
     // the file is kept aside as NAME.damaged before the next save writes over it.
     void markDamaged(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents);

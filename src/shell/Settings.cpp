@@ -39,7 +39,11 @@ std::optional<Settings> Settings::load(const std::string& path) {
     if (!in) return std::nullopt;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const auto j = nlohmann::json::parse(buffer.str(), nullptr, false);
+    return parse(buffer.str());
+}
+
+std::optional<Settings> Settings::parse(const std::string& text) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
 
     Settings s;

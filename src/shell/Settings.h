@@ -44,6 +44,8 @@ struct Settings {
     // Reads a JSON object of the fields above (same names); missing fields keep their defaults.
     // None when the file cannot be read or is not a JSON object.
     static std::optional<Settings> load(const std::string& path);
+    // The same for the file's text.
+    static std::optional<Settings> parse(const std::string& text);
 };
 
 } // namespace lumetta

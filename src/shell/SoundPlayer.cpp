@@ -80,11 +80,15 @@ void SoundPlayer::save_sounds() {
     m_ctx.log(saved ? "[Sounds] сохраненo" : "[Sounds] Не удалось сохранить!");
 }
 
+std::optional<SoundSettings> SoundPlayer::settingsFrom(const nlohmann::json& table) {
+    if (!table.is_object()) return std::nullopt;
+    return SoundSettings{.isMusic = flag(table, "isMusic"), .isSound = flag(table, "isSound")};
+}
+
 void SoundPlayer::load_sounds() {
-    std::optional<nlohmann::json> table;
-    table = m_ctx.localfs->loadTable(kSoundsFile);
-    if (table && table->is_object()) {
-        m_ctx.sounds = SoundSettings{.isMusic = flag(*table, "isMusic"), .isSound = flag(*table, "isSound")};
+    const std::optional<nlohmann::json> table = m_ctx.localfs->loadTable(kSoundsFile);
+    if (auto settings = table ? settingsFrom(*table) : std::nullopt) {
+        m_ctx.sounds = settings;
     } else {
         m_ctx.sounds = SoundSettings{};
         save_sounds();

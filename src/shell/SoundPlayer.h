@@ -7,13 +7,17 @@
 // Tap sounds play on channel 1, the music on channel 30. The switches live in ctx.sounds.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/Audio.h"
 
 namespace lumetta {
 
 struct AppContext;
+struct SoundSettings; // shell/AppContext.h
 
 class SoundPlayer {
 public:
@@ -32,6 +36,8 @@ public:
     void save_sounds();
     // Reads the switches, or stores the defaults at once when there are none; then play_music.
     void load_sounds();
+    // The switches a stored table holds; none when it is not an object.
+    static std::optional<SoundSettings> settingsFrom(const nlohmann::json& table);
 
     // The tap sound of a name (the first matching rule decides); null before the files load.
     const platform::SoundPtr& soundForTap(const std::string& name) const;
