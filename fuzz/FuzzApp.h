@@ -1,10 +1,11 @@
-// The app as the fuzz targets of its stored files meet it: loaded once per process on the
-// headless backend, with its documents directory in memory when the machine has one, so each
-// input costs a file write and a parse, not a start-up.
+// The app as the fuzz targets meet it: loaded once per process on the headless backend, with
+// its documents directory in memory when the machine has one. Targets whose decoder needs the
+// app (its console, profile or modules) take it from here; one that must go through a file
+// stores the input first, at the cost of a write per input.
 //
-//   auto& app = fuzzApp();
-//   app.store("lumetta.settings", data, size);
-//   app.ctx().library->openLibrary();
+//   auto& library = *fuzzApp().ctx().library;
+//   library.recordsFrom(table);
+//   fuzzApp().store("fuzz.table", data, size);   // the stored-table target only
 #pragma once
 
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // The library file "lumetta.settings" of any content, through the decoding its opening uses:
-// every record taken has safe names and survives its own encoding, and every element of the
-// list is either taken or kept aside. The app is made once; nothing is written per input.
+// every record taken has safe names, survives its own encoding and the ordering of a save, and
+// every element of the list is either taken or kept aside. The app is made once; nothing is
+// written per input.
 #include "FuzzApp.h"
 #include "StoredText.h"
 #include "library/EpisodeRecord.h"
@@ -16,5 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& record : *records) {
         if (!record.hasSafeNames() || !lumetta::EpisodeRecord::fromJson(record.toJson())) __builtin_trap();
     }
+    // A save orders them first: whatever they hold, the order keeps every record.
+    auto sorted = *records;
+    lumetta::Library::sort_media(sorted);
+    if (sorted.size() != records->size()) __builtin_trap();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Lists the server sends: the catalogue, whose items are episode records. The cross-promotion
-// and games lists have no decoder of their own yet; they go through the same non-throwing
-// parse, which is all of their decoding today.
+// and games lists have targets of their own (cross_promotion_list, games_server_list); their
+// seeds here still run through the same non-throwing parse.
 #include <nlohmann/json.hpp>
 
 #include "library/EpisodeRecord.h"

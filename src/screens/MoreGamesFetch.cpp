@@ -27,6 +27,12 @@ std::string stringMember(const nlohmann::json& item, const char* key) {
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
+std::vector<std::string> knownUrlsOf(const nlohmann::json& stored) {
+    std::vector<std::string> urls;
+    for (const auto& entry : stored) urls.push_back(stringMember(entry, "url"));
+    return urls;
+}
+
 } // namespace
 
 const MoreGamesFetch::Lines& MoreGamesFetch::lines() const {
@@ -55,8 +61,7 @@ const MoreGamesFetch::Lines& MoreGamesFetch::lines() const {
 void MoreGamesFetch::start(const nlohmann::json& stored, std::function<bool()> isLive, OnEnded onEnded) {
     stop();
     m_isLive = std::move(isLive);
-    m_knownUrls.clear();
-    for (const auto& entry : stored) m_knownUrls.push_back(stringMember(entry, "url"));
+    m_knownUrls = knownUrlsOf(stored);
     m_storedCount = stored.size();
     m_serverList = nlohmann::json::array();
     m_new.clear();
@@ -104,7 +109,7 @@ void MoreGamesFetch::step() {
         return;
     }
     case Step::Pick:
-        pickNewEntries(m_serverList);
+        m_new = pick(m_knownUrls, m_storedCount, m_serverList);
         if (m_new.empty()) {
             m_ctx.log("[MoreGames] Новых moregames нет!");
             m_step = Step::End;
@@ -139,12 +144,20 @@ void MoreGamesFetch::onList(const platform::HttpResponse& response) {
     }
 }
 
-void MoreGamesFetch::pickNewEntries(const nlohmann::json& serverList) {
+std::vector<MoreGamesFetch::NewEntry> MoreGamesFetch::newEntriesOf(const nlohmann::json& stored,
+                                                                  const nlohmann::json& serverList) const {
+    return pick(knownUrlsOf(stored), stored.size(), serverList);
+}
+
+std::vector<MoreGamesFetch::NewEntry> MoreGamesFetch::pick(const std::vector<std::string>& knownUrls,
+                                                           std::size_t storedCount,
+                                                           const nlohmann::json& serverList) const {
     const std::string kind = m_ctx.profile.device == "1280x800" ? "iphonehorizontal" : "iphonevertical";
-    const auto known = [this](const std::string& url) {
-        return std::find(m_knownUrls.begin(), m_knownUrls.end(), url) != m_knownUrls.end();
+    const auto known = [&knownUrls](const std::string& url) {
+        return std::find(knownUrls.begin(), knownUrls.end(), url) != knownUrls.end();
     };
-    std::size_t number = m_storedCount;
+    std::vector<NewEntry> picked;
+    std::size_t number = storedCount;
     for (const auto& item : serverList) {
         if (!item.is_object()) continue;
         const std::string url = stringMember(item, "url");
@@ -160,8 +173,9 @@ void MoreGamesFetch::pickNewEntries(const nlohmann::json& serverList) {
             m_ctx.log("[MoreGames] Пропущена запись с недопустимой ссылкой: " + printableLink(url));
             continue;
         }
-        m_new.push_back({key, url, "moregames." + std::to_string(++number) + ".png"});
+        picked.push_back({key, url, "moregames." + std::to_string(++number) + ".png"});
     }
+    return picked;
 }
 
 void MoreGamesFetch::startPictures() {

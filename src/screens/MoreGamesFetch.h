@@ -39,13 +39,18 @@ public:
     void start(const nlohmann::json& stored, std::function<bool()> isLive, OnEnded onEnded);
     void stop();
 
-private:
-    enum class Step { Download, WaitForList, Read, Pick, WaitForPictures, End, Done };
     struct NewEntry {
         std::string pk;
         std::string url;
         std::string img;
     };
+    // What a fetch takes from the server's list against `stored`: the entries with links new to
+    // it and meant for this kind of screen, whose key and link are safe, with their pictures
+    // numbered after the stored entries.
+    std::vector<NewEntry> newEntriesOf(const nlohmann::json& stored, const nlohmann::json& serverList) const;
+
+private:
+    enum class Step { Download, WaitForList, Read, Pick, WaitForPictures, End, Done };
     // The console lines of the fetch, which differ by profile.
     struct Lines {
         const char* listNetworkError;
@@ -60,7 +65,8 @@ private:
     bool stoppedByVisit();
     void step();
     void onList(const platform::HttpResponse& response);
-    void pickNewEntries(const nlohmann::json& serverList);
+    std::vector<NewEntry> pick(const std::vector<std::string>& knownUrls, std::size_t storedCount,
+                               const nlohmann::json& serverList) const;
     void startPictures();
     void onPicture(const NewEntry& entry, const platform::HttpResponse& response);
 
