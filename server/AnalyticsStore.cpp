@@ -25,7 +25,8 @@ std::optional<int64_t> wholeCount(const nlohmann::json& value)
         return value.get<int64_t>();
     if (value.is_number_float()) {
         double d = value.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && d < 9.0e15)
+        // Bounded on both sides: a float beyond a 64-bit integer cannot be converted to one.
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
             return static_cast<int64_t>(d);
     }
     return std::nullopt;

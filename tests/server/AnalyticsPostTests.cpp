@@ -60,6 +60,7 @@ TEST_F(AnalyticsPostTest, BadDaysCountsAndPostIdsAre400)
         R"({"identifier":"bad","data":{"2014-2-24":{"a":)" + big + "}}}",
         R"({"identifier":"bad","data":{"2014-2-24":{"a":18446744073709551616}}})",
         R"({"identifier":"bad","data":{"2014-2-24":{"a":1e19}}})",
+        R"({"identifier":"bad","data":{"2014-2-24":{"a":-1e19}}})",
         R"({"identifier":"bad","data":{"2014-2-24":{"":1}}})",
         R"({"identifier":"bad","post_id":"0123","data":{"2014-2-24":{"a":1}}})",
         R"({"identifier":"bad","post_id":"0123456789ABCDEF0123456789ABCDEF","data":{"2014-2-24":{"a":1}}})",
