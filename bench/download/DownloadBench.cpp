@@ -2,9 +2,9 @@
 // app's own path (the card's "download" button, the queue, the real client with progress
 // events, the ".part" written and renamed) against `curl -o` of the same address, alternating,
 // in the same run. The app's time runs from the press (the card already on screen) to the end
-// of the frame that sees the video promoted. Reports the medians, their ratio (curl time / app time: 1 means as fast as
-// curl) and the CPU time of the app's event thread while it downloads, next to the same thread
-// idling for as long. The client syncs a finished video to the disk before the queue promotes
+// of the frame that sees the video promoted. Reports the medians, their ratio (curl time / app
+// time: 1 means as fast as curl) and the CPU time of the app's event thread while it downloads,
+// next to the same thread idling for as long. The client syncs a finished video to the disk before the queue promotes
 // it (so a record marked downloaded never points at bytes still in the page cache); curl -o does
 // not, so a second figure times `curl -o` followed by `sync FILE` as the like-for-like pair.
 // Everything it writes stays under the build tree (build/bench-download).
