@@ -364,7 +364,16 @@ void DesktopDialogs::drawAlert(SDL_Renderer* renderer, const DesktopAlert& alert
         const SDL_Rect& box = layout.buttons[i];
         const bool pressed = m_pressedButton && *m_pressedButton == static_cast<int>(i) + 1;
         fillRoundedRect(renderer, box, layout.cornerRadius / 2, pressed ? kButtonPressed : kButton);
-        const auto label = renderText(renderer, buttonFont, alert.buttons()[i], kButtonText);
+        auto label = renderText(renderer, buttonFont, alert.buttons()[i], kButtonText);
+        // A label wider than its button (three long answers side by side) is set smaller until
+        // it fits, rather than cut at the button's edges.
+        const int room = box.w - layout.padding;
+        if (label.width > room && room > 0) {
+            const int size = std::max(static_cast<int>(std::lround(12 * u)),
+                                      static_cast<int>(24 * u * room / label.width));
+            if (TTF_Font* smaller = m_graphics.font(kBoldFont, size))
+                label = renderText(renderer, smaller, alert.buttons()[i], kButtonText);
+        }
         drawText(renderer, label, box.x + (box.w - label.width) / 2, box.y + (box.h - label.height) / 2, &box);
     }
 }
