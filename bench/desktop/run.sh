@@ -70,6 +70,13 @@ open_settings() {
 port=$((20000 + RANDOM % 10000))
 "$build/server/lumetta-server" --port "$port" --content "$build/content" --db "$work/server.db" >/dev/null 2>&1 &
 pids+=("$!")
+# A documents folder that already knows the server's episodes (the first start's update offers
+# them in an alert, answered here headless), so the measured starts show the plain home screen;
+# each measured run gets a fresh copy, so no run is the fourth start that asks for a rating.
+for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+printf 'wait 3100\nsettle\nwait 200\nalert 1\nsettle\nwait 3000\nsettle\nquit\n' >"$work/warm.txt"
+"$build/src/lumetta" --headless --data "$work/seeded" --server "http://127.0.0.1:$port" --script "$work/warm.txt" >/dev/null 2>&1 || true
+fresh_data() { rm -rf "$work/data"; cp -r "$work/seeded" "$work/data"; }
 app=("$build/src/lumetta" --data "$work/data" --server "http://127.0.0.1:$port")
 
 declare -A results
@@ -79,8 +86,8 @@ for name in bare_every_frame bare_on_change home settings; do
     case $name in
       bare_every_frame) v=$(measure 2 "" "$build/bench/desktop/bare_redraw" --picture "$picture" --every-frame) ;;
       bare_on_change) v=$(measure 2 "" "$build/bench/desktop/bare_redraw" --picture "$picture" --on-change) ;;
-      home) v=$(measure 4 "" "${app[@]}") ;;
-      settings) v=$(measure 4 open_settings "${app[@]}") ;;
+      home) fresh_data; v=$(measure 4 "" "${app[@]}") ;;
+      settings) fresh_data; v=$(measure 4 open_settings "${app[@]}") ;;
     esac
     values+=("$v")
   done

@@ -1,9 +1,10 @@
 // bench_download: one large video fetched on loopback from the reference server through the
 // app's own path (the card's "download" button, the queue, the real client with progress
 // events, the ".part" written and renamed) against `curl -o` of the same address, alternating,
-// in the same run. Reports the medians, their ratio (curl time / app time: 1 means as fast as
-// curl) and the CPU time of the app's event thread while it downloads, next to the same thread
-// idling for as long. The client syncs a finished video to the disk before the queue promotes
+// in the same run. The app's time runs from the press (the card already on screen) to the end
+// of the frame that sees the video promoted. Reports the medians, their ratio (curl time / app
+// time: 1 means as fast as curl) and the CPU time of the app's event thread while it downloads,
+// next to the same thread idling for as long. The client syncs a finished video to the disk before the queue promotes
 // it (so a record marked downloaded never points at bytes still in the page cache); curl -o does
 // not, so a second figure times `curl -o` followed by `sync FILE` as the like-for-like pair.
 // Everything it writes stays under the build tree (build/bench-download).
@@ -68,18 +69,21 @@ bool ensureVideo(const fs::path& path, std::uintmax_t bytes) {
 }
 
 // Frames of the app at the desktop's pace (one per 1/60 s of real time) until `done` holds.
+// `done` is asked right after each frame, so the time taken ends with the frame that finished
+// the work, not with the wait for the next one.
 template <class Done>
 bool runFrames(lumetta::testing::AppHarness& app, Done done, double limitSeconds) {
     const auto start = Clock::now();
     auto next = start;
-    while (!done()) {
+    if (done()) return true;
+    for (;;) {
         if (seconds(Clock::now() - start) > limitSeconds) return false;
         app.advance(1000.0 / 60);
+        if (done()) return true;
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
         if (Clock::now() > next + std::chrono::milliseconds(100)) next = Clock::now();
     }
-    return true;
 }
 
 } // namespace
@@ -148,9 +152,11 @@ int main(int argc, char** argv) {
             ctx.findEpisode(id)->is_downloaded = false;
             // Each timed run starts with nothing of an earlier one waiting to be written back.
             ::sync();
+            // The card is on screen before the press: building it is no part of the download.
+            ctx.dispatcher->rebuild(id);
+            app.advance(1000.0 / 60);
             const double cpu = threadCpuSeconds();
             const auto start = Clock::now();
-            ctx.dispatcher->rebuild(id);
             ctx.dispatcher->rebuild("download");
             const bool ok = runFrames(app, [&] { return ctx.list.empty() && !ctx.now_downloading; }, 600);
             const double took = seconds(Clock::now() - start);

@@ -22,6 +22,8 @@ bool isBodylessMethod(const std::string& method) {
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
+constexpr long kFilmBufferBytes = 512L * 1024;
+
 // The address as the console may show it: a query can carry keys and ids.
 std::string withoutQuery(const std::string& url) {
     return url.substr(0, url.find_first_of("?#"));
@@ -81,6 +83,11 @@ bool CurlTransfer::start(CURLM* multi, const CurlHttpOptions& options) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
     if (!isDownload()) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options.requestTimeoutMs);
+    // curl's default 16 KiB buffer turns a film into tens of thousands of reads, writes and
+    // callbacks; a larger one lets each pass move what the socket holds. Only resumable
+    // downloads (films) get it: pictures and lists come many at once and are small, and every
+    // transfer holds its buffer while it runs.
+    if (isResume()) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kFilmBufferBytes);
     if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);

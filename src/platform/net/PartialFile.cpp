@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::net {
@@ -16,39 +17,44 @@ bool PartialFile::open(const std::string& targetPath) {
     std::string pattern = targetPath + ".part-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         m_error = "cannot create " + pattern + ": " + std::strerror(errno);
         return false;
     }
     m_tempPath = name.data();
-    m_file = fdopen(fd, "wb");
-    if (!m_file) {
-        m_error = "cannot write " + m_tempPath + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        return false;
-    }
+    m_fd = fd;
+    m_bytes = 0;
+    m_behind.reset(m_fd, 0);
     return true;
 }
 
 bool PartialFile::write(const char* data, std::size_t size) {
-    if (!m_file) return false;
-    if (size == 0) return true;
-    if (std::fwrite(data, 1, size, m_file) == size) return true;
-    m_error = "cannot write " + m_tempPath + ": " + std::strerror(errno);
-    return false;
+    if (m_fd < 0) return false;
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_error = "cannot write " + m_tempPath + ": " + std::strerror(errno);
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        m_bytes += n;
+    }
+    m_behind.wrote(m_bytes);
+    return true;
 }
 
 bool PartialFile::commit() {
-    if (!m_file) return false;
+    if (m_fd < 0) return false;
     // Synced before the rename: a power cut must not leave the target's name on an empty file.
-    const bool flushed = std::fflush(m_file) == 0 && ::fsync(fileno(m_file)) == 0;
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    if (!flushed || !closed) {
-        m_error = "cannot finish " + m_tempPath + ": " + std::strerror(errno);
+    const bool synced = ::fsync(m_fd) == 0;
+    const int syncErrno = errno;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!synced || !closed) {
+        m_error = "cannot finish " + m_tempPath + ": " + std::strerror(synced ? errno : syncErrno);
     } else if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
         m_error = "cannot move " + m_tempPath + " to " + m_target + ": " + std::strerror(errno);
     } else {
@@ -61,9 +67,9 @@ bool PartialFile::commit() {
 }
 
 void PartialFile::discard() {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
     if (!m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());

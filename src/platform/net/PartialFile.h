@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <string>
+
+#include "platform/net/WriteBehind.h"
 
 namespace platform::net {
 
@@ -30,12 +32,14 @@ public:
     // Closes and removes the temporary; does nothing when nothing is open.
     void discard();
 
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
     const std::string& error() const { return m_error; }
     const std::string& temporaryPath() const { return m_tempPath; }
 
 private:
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
+    std::int64_t m_bytes = 0;
+    WriteBehind m_behind;
     std::string m_target;
     std::string m_tempPath;
     std::string m_error;

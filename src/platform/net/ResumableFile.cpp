@@ -53,6 +53,7 @@ bool ResumableFile::startAt(std::int64_t offset) {
         return false;
     }
     m_bytes = offset;
+    m_behind.reset(m_fd, offset);
     return true;
 }
 
@@ -69,6 +70,7 @@ bool ResumableFile::write(const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
         m_bytes += n;
     }
+    m_behind.wrote(m_bytes);
     return true;
 }
 
@@ -77,6 +79,7 @@ bool ResumableFile::close() {
     const bool synced = ::fsync(m_fd) == 0;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
+    m_behind.reset(-1, 0);
     if (synced && closed) return true;
     m_error = "cannot finish " + m_path + ": " + std::strerror(errno);
     return false;

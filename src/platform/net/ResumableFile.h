@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/net/WriteBehind.h"
+
 namespace platform::net {
 
 class ResumableFile {
@@ -43,6 +45,7 @@ private:
     int m_fd = -1;
     std::int64_t m_size = 0;
     std::int64_t m_bytes = 0;
+    WriteBehind m_behind;
     std::string m_error;
 };
 

@@ -126,7 +126,7 @@ void FramePresenter::collect() {
     if (m_tree) m_tree->collect();
 }
 
-void FramePresenter::present(const Group& root, const render::Letterbox& letterbox, bool overlay,
+void FramePresenter::present(const Group& root, const render::Letterbox& letterbox, bool overlay, bool overlayChanged,
                              const std::function<void(SDL_Renderer*)>& drawOverlay) {
     if (m_mode == Mode::WholeFrame) {
         if (!ensureFrameTexture()) {
@@ -148,11 +148,19 @@ void FramePresenter::present(const Group& root, const render::Letterbox& letterb
     }
 
     if (m_surfaceStale && !remakeSurfaceRenderer()) return;
-    // The overlay is painted into the window's surface itself, so while it shows (and once after)
-    // the frame is repainted whole.
-    if (overlay || m_overlayShown) m_tree->invalidate();
+    // The overlay is painted into the window's surface itself. When it comes, goes or changes the
+    // frame is repainted whole; while it stays as it is, only the damaged areas are repainted and
+    // the overlay is drawn again over just those areas (its fills and unscaled texts cut by the
+    // clip give the very pixels of drawing it whole).
+    if ((overlay || m_overlayShown) && (overlayChanged || overlay != m_overlayShown)) m_tree->invalidate();
     std::vector<SDL_Rect> areas = m_tree->drawDamage(root, letterbox);
-    if (overlay && drawOverlay) drawOverlay(m_renderer);
+    if (overlay && drawOverlay) {
+        for (const SDL_Rect& area : areas) {
+            SDL_RenderSetClipRect(m_renderer, &area);
+            drawOverlay(m_renderer);
+        }
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+    }
     m_overlayShown = overlay;
     SDL_RenderFlush(m_renderer);
     if (areas.empty()) return;

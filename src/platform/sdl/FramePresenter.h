@@ -8,7 +8,8 @@
 // LUMETTA_PRESENT=rectangles or =frame picks one by hand.
 //
 //   auto presenter = FramePresenter::create(window, graphics, console);
-//   presenter->present(root, box, dialogs.hasOverlay(), [&](SDL_Renderer* r) { dialogs.draw(r, box); });
+//   presenter->present(root, box, dialogs.hasOverlay(), dialogs.needsRedraw(),
+//                      [&](SDL_Renderer* r) { dialogs.draw(r, box); });
 #pragma once
 
 #include <functional>
@@ -40,9 +41,10 @@ public:
     // Output pixels of the window.
     void outputSize(int& w, int& h) const;
 
-    // Repaints what changed, draws the overlay (when there is one) on top, and presents. The
-    // overlay is never kept in the frame, so closing it repaints what was under it.
-    void present(const Group& root, const render::Letterbox& letterbox, bool overlay,
+    // Repaints what changed, draws the overlay (when there is one) on top, and presents.
+    // `overlayChanged`: the overlay looks different from the last present (opened, closed, a
+    // button pressed, text typed). Closing it always repaints what was under it.
+    void present(const Group& root, const render::Letterbox& letterbox, bool overlay, bool overlayChanged,
                  const std::function<void(SDL_Renderer*)>& drawOverlay);
     // The window changed size or was exposed: the next present paints everything.
     void windowChanged();

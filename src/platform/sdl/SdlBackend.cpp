@@ -278,7 +278,9 @@ bool SdlBackend::Impl::renderIfChanged() {
     if (!forceRender && revision == lastRevision && !dialogs.needsRedraw() && !ads.needsRedraw()) return false;
     const render::Letterbox box = letterbox();
     // The ad library's test views sit over the app, under its dialogs.
-    presenter->present(runtime.stage().root(), box, dialogs.hasOverlay() || ads.hasOverlay(), [&](SDL_Renderer* renderer) {
+    const bool overlayChanged = forceRender || dialogs.needsRedraw() || ads.needsRedraw();
+    presenter->present(runtime.stage().root(), box, dialogs.hasOverlay() || ads.hasOverlay(), overlayChanged,
+                       [&](SDL_Renderer* renderer) {
         ads.draw(renderer, box);
         dialogs.draw(renderer, box);
     });
