@@ -126,6 +126,11 @@ void Library::save_settings() {
     m_ctx.reklama->adsSave();
 }
 
+bool Library::writeUnordered() {
+    if (!m_ctx.mediaStash) m_ctx.mediaStash.emplace();
+    return m_ctx.localfs->saveText(libraryFileText(*m_ctx.mediaStash, m_keptAside), kLibraryFile);
+}
+
 void Library::sort_media() {
     if (m_ctx.mediaStash) sort_media(*m_ctx.mediaStash);
 }

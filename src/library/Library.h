@@ -30,6 +30,9 @@ public:
     void openLibrary();
     // sort_media, then the whole list into "lumetta.settings"; backUpOff after a good write.
     void save_settings();
+    // The whole list into "lumetta.settings" as it stands, unordered and without console lines
+    // (the phones' card writes its own), the records kept aside included. False when it failed.
+    bool writeUnordered();
     // Favourites first, then downloaded, then new; otherwise the order stays.
     void sort_media();
     static void sort_media(std::vector<EpisodeRecord>& records);

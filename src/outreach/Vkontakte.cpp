@@ -4,6 +4,7 @@
 #include <random>
 
 #include "outreach/SendWindow.h"
+#include "platform/PercentEncode.h"
 #include "shell/AppContext.h"
 #include "shell/Texts.h"
 
@@ -62,21 +63,7 @@ std::map<std::string, std::string> responseToTable(const std::string& text, cons
     return table;
 }
 
-std::string vkEncode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            out += buffer;
-        }
-    }
-    return out;
-}
+std::string vkEncode(const std::string& text) { return platform::percentEncode(text, "_"); }
 
 std::string VkAddresses::authorize(const std::string& clientId, const std::string& state) const {
     return base + "/oauth/authorize?client_id=" + clientId + "&scope=wall,photos&redirect_uri=" + redirect() +

@@ -239,6 +239,18 @@ void PageCartoons::createFavourite(const platform::DisplayObjectPtr& button, con
 // the phones; its swap moves along the same axis, or a phone's new mark would stay out of sight.
 bool PageCartoons::favouriteSlidesAlongX() const { return !m_ctx.profile.isTablet(); }
 
+// The button of the other state takes the old one's place, at the top of the screen.
+platform::DisplayObjectPtr PageCartoons::replaceFavouriteButton(const platform::DisplayObjectPtr& old,
+                                                                const char* key, const std::string& name) {
+    auto fresh = m_ctx.screen->create(m_ctx.elements.info_page.find(key));
+    m_ctx.screen->remove(old);
+    if (fresh) {
+        fresh->setName(name);
+        m_ctx.rootGroup->insert(fresh);
+    }
+    return fresh;
+}
+
 // Records are looked up again when a move ends: a save in between re-orders the library.
 void PageCartoons::markFavourite(const platform::DisplayObjectPtr& button, const std::string& id) {
     const ElementDescriptor* off = m_ctx.elements.info_page.find("favourite_off");
@@ -246,12 +258,7 @@ void PageCartoons::markFavourite(const platform::DisplayObjectPtr& button, const
     if (favouriteSlidesAlongX()) away.x = off ? off->x : button->x();
     else away.y = off ? off->y : button->y();
     away.onComplete = [this, button, id] {
-        auto fresh = m_ctx.screen->create(m_ctx.elements.info_page.find("favourite_on"));
-        m_ctx.screen->remove(button);
-        if (fresh) {
-            fresh->setName("favourite_on-" + id);
-            m_ctx.rootGroup->insert(fresh);
-        }
+        auto fresh = replaceFavouriteButton(button, "favourite_on", "favourite_on-" + id);
         if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = true;
         m_ctx.analytics->add("Любимый: " + id);
         if (fresh) m_ctx.screen->transition(fresh, {.alpha = 1.0, .time = kFavouriteSecondMs});
@@ -263,12 +270,7 @@ void PageCartoons::markFavourite(const platform::DisplayObjectPtr& button, const
 void PageCartoons::unmarkFavourite(const platform::DisplayObjectPtr& button, const std::string& id) {
     const ElementDescriptor* on = m_ctx.elements.info_page.find("favourite_on");
     m_ctx.screen->transition(button, {.alpha = on ? on->alpha : 0.0, .time = kFavouriteFirstMs, .onComplete = [this, button, id] {
-        auto fresh = m_ctx.screen->create(m_ctx.elements.info_page.find("favourite_off"));
-        m_ctx.screen->remove(button);
-        if (fresh) {
-            fresh->setName("favourite_of-" + id);
-            m_ctx.rootGroup->insert(fresh);
-        }
+        auto fresh = replaceFavouriteButton(button, "favourite_off", "favourite_of-" + id);
         if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = false;
         if (fresh) {
             platform::TransitionOptions in{.time = kFavouriteSecondMs};

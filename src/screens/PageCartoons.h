@@ -56,6 +56,8 @@ private:
     bool favouriteSlidesAlongX() const;
     void markFavourite(const platform::DisplayObjectPtr& button, const std::string& id);
     void unmarkFavourite(const platform::DisplayObjectPtr& button, const std::string& id);
+    platform::DisplayObjectPtr replaceFavouriteButton(const platform::DisplayObjectPtr& old, const char* key,
+                                                      const std::string& name);
 
     AppContext& m_ctx;
     platform::GroupPtr m_group;

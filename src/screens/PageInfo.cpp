@@ -6,7 +6,6 @@
 #include "screens/Effects.h"
 #include "shell/AppContext.h"
 #include "library/Library.h"
-#include "shell/LocalFs.h"
 #include "shell/SafeFileName.h"
 #include "shell/Screen.h"
 #include "shell/Texts.h"
@@ -255,9 +254,7 @@ void PageInfo::endNewState(EpisodeRecord& record) {
         return;
     }
     // The phones write the library as it stands, without ordering it first.
-    nlohmann::json table = nlohmann::json::array();
-    for (const auto& r : *m_ctx.mediaStash) table.push_back(r.toJson());
-    if (m_ctx.localfs->saveTable(table, "lumetta.settings")) m_ctx.log("Настройки успешно сохранены");
+    if (m_ctx.library->writeUnordered()) m_ctx.log("Настройки успешно сохранены");
     else m_ctx.log("Не удалось сохранить настройки!!!");
 }
 

@@ -9,26 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/WriteAll.h"
+
 namespace lumetta {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The rename itself lives in the directory's entry; without this a power cut could bring the
 // old name back, or none at all.
@@ -195,7 +182,7 @@ bool LocalFs::saveText(const std::string& text, const std::string& name, platfor
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
 
-    const bool written = !fails(SaveStep::Write) && writeAll(fd, text);
+    const bool written = !fails(SaveStep::Write) && platform::writeAll(fd, text.data(), text.size());
     const bool synced = written && !fails(SaveStep::Sync) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !synced || !closed) {

@@ -180,6 +180,23 @@ TEST(OpenLibrary, RecordsThatCannotBeUsedAreKeptInTheFileButNotUsed) {
     }
 }
 
+// The phones' card writes the library as it stands, without ordering it: the records kept aside
+// must come back in that write too, or a card's opening would erase them.
+TEST(OpenLibrary, AnUnorderedWriteKeepsTheRecordsKeptAside) {
+    AppHarness app;
+    auto good = record("ep1").toJson();
+    auto unusable = good;
+    unusable["id"] = 5;
+    app.writeStoredFile("lumetta.settings", nlohmann::json::array({good, unusable}).dump());
+    app.start();
+    app.ctx().mediaStash->front().is_new = true;
+    ASSERT_TRUE(app.ctx().library->writeUnordered());
+    const auto stored = storedLibrary(app);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]["is_new"], true);
+    EXPECT_EQ(stored[1], unusable);
+}
+
 // Numbers beyond what the record holds are never cast blindly: a size no file could have is
 // the seed's 158, and a whole pk keeps its digits.
 TEST(OpenLibrary, OutOfRangeNumbersAreClampedOrKeptExact) {

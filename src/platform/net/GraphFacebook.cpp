@@ -1,27 +1,15 @@
 #include "platform/net/GraphFacebook.h"
 
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/PercentEncode.h"
 
 namespace platform::net {
 
 namespace {
 
-std::string encode(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            out += buffer;
-        }
-    }
-    return out;
-}
+std::string encode(const std::string& text) { return percentEncode(text, "-._~"); }
 
 bool isSuccess(const HttpResponse& r) { return !r.isNetworkError && r.status >= 200 && r.status < 300; }
 

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/WriteAll.h"
+
 namespace platform::net {
 
 bool PartialFile::open(const std::string& targetPath) {
@@ -31,17 +33,11 @@ bool PartialFile::open(const std::string& targetPath) {
 
 bool PartialFile::write(const char* data, std::size_t size) {
     if (m_fd < 0) return false;
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            m_error = "cannot write " + m_tempPath + ": " + std::strerror(errno);
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        m_bytes += n;
+    if (!writeAll(m_fd, data, size)) {
+        m_error = "cannot write " + m_tempPath + ": " + std::strerror(errno);
+        return false;
     }
+    m_bytes += static_cast<std::int64_t>(size);
     m_behind.wrote(m_bytes);
     return true;
 }

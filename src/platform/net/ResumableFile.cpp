@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/WriteAll.h"
+
 namespace platform::net {
 
 namespace {
@@ -59,17 +61,11 @@ bool ResumableFile::startAt(std::int64_t offset) {
 
 bool ResumableFile::write(const char* data, std::size_t size) {
     if (m_fd < 0) return false;
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            m_error = "cannot write " + m_path + ": " + std::strerror(errno);
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        m_bytes += n;
+    if (!writeAll(m_fd, data, size)) {
+        m_error = "cannot write " + m_path + ": " + std::strerror(errno);
+        return false;
     }
+    m_bytes += static_cast<std::int64_t>(size);
     m_behind.wrote(m_bytes);
     return true;
 }

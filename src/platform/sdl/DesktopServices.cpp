@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <cstdio>
 
+#include "platform/PercentEncode.h"
 #include "platform/sdl/Launcher.h"
 #include "platform/sdl/SecretMask.h"
 
@@ -23,19 +24,7 @@ std::string joined(const std::vector<std::string>& items) {
     return out;
 }
 
-std::string percentEncoded(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '@') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            out += buffer;
-        }
-    }
-    return out;
-}
+std::string percentEncoded(const std::string& text) { return percentEncode(text, "-_.~@"); }
 
 } // namespace
 

@@ -1,5 +1,5 @@
-# Runs lumetta with ARGS and checks its exit code, that its output matches a pattern and,
-# with EXPECT_ABSENT, that the run left no such path behind.
+# Runs lumetta with ARGS (one string, split as a shell would) and checks its exit code, that its
+# output matches a pattern and, with EXPECT_ABSENT, that the run left no such path behind.
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 # FRESH_DIR: a documents folder emptied before the run, so no earlier run's starts count.
 if(DEFINED FRESH_DIR)
