@@ -56,6 +56,14 @@ TEST(AppAgainstFaultyServer, AFailedPostKeepsTheCountsAndTheAppRuns) {
         // Still running: the home screen comes up and answers a tap.
         app.advance(3000);
         EXPECT_TRUE(app.ctx().isMain);
+        // The catalogue update (due at 3 s) meets the same server and fails with an alert, which
+        // is modal; it is answered first, whenever a slow machine lets it arrive.
+        for (int i = 0; i < 500 && app.net().inFlight() > 0; ++i) {
+            app.advance(16);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        app.advance(100);
+        while (app.backend().dialogs().openAlert()) app.backend().dialogs().dismissOpenAlert();
         EXPECT_TRUE(app.tap("store"));
         app.advance(1000);
         EXPECT_FALSE(app.ctx().isMain);
