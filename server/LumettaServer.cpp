@@ -496,9 +496,11 @@ void LumettaServer::stop()
     // one, and only then may the library stop (it must not stop with paused connections).
     m_stopping.store(true);
     m_pacer->stop();
-    MHD_quiesce_daemon(m_daemon);
+    // No MHD_quiesce_daemon first: with a thread pool in epoll mode it takes the listening socket
+    // out of each worker's epoll set from this thread, and a worker that has just done the same
+    // itself (at its connection limit) makes that fail, which the library answers by aborting.
+    // Stopping outright closes the listening socket too.
     MHD_stop_daemon(m_daemon);
-    ::close(m_listenFd);
     m_listenFd = -1;
     m_deadlines.reset();
     {
