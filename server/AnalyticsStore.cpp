@@ -75,7 +75,7 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
             auto count = wholeCount(event.value());
             if (!count || *count < 1)
                 return fail("count of \"" + event.key() + "\" must be a whole number of at least 1 that fits 64 bits");
-            post.counts.push_back({*dayKey, event.key(), *count});
+            post.counts.push_back({*dayKey, *isoDay(*dayKey), event.key(), *count});
         }
     }
     return post;
@@ -104,14 +104,14 @@ AnalyticsStore::Result AnalyticsStore::add(const AnalyticsPost& post, std::strin
             return Result::AlreadyStored;
         }
     }
-    Statement upsert(m_db, "INSERT INTO analytics (identifier, day, event, count, appname, platform) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+    Statement upsert(m_db, "INSERT INTO analytics (identifier, day, event, count, appname, platform, day_date) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
                            "ON CONFLICT (identifier, day, event) DO UPDATE SET "
                            "count = CASE WHEN count > 9223372036854775807 - excluded.count "
                            "THEN 9223372036854775807 ELSE count + excluded.count END, "
                            "appname = COALESCE(excluded.appname, appname), "
                            "platform = COALESCE(excluded.platform, platform), "
-                           "updated_at = datetime('now')");
+                           "day_date = excluded.day_date, updated_at = datetime('now')");
     if (!upsert.valid())
         return fail();
     for (const auto& row : post.counts) {
@@ -124,6 +124,7 @@ AnalyticsStore::Result AnalyticsStore::add(const AnalyticsPost& post, std::strin
             upsert.bind(5, *post.appname);
         if (post.platform)
             upsert.bind(6, *post.platform);
+        upsert.bind(7, row.isoDay);
         if (upsert.step() != SQLITE_DONE)
             return fail();
     }
