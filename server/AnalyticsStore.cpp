@@ -49,6 +49,8 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
     if (!json.contains("identifier") || !json["identifier"].is_string() || json["identifier"].get<std::string>().empty())
         return fail("identifier must be a non-empty string");
     post.identifier = json["identifier"].get<std::string>();
+    if (holdsNul(post.identifier))
+        return fail("identifier must not hold a NUL character");
     if (json.contains("post_id")) {
         if (!json["post_id"].is_string() || !isPostId(json["post_id"].get<std::string>()))
             return fail("post_id must be 32 lower case hex digits");
@@ -57,8 +59,8 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
     for (const char* name : {"appname", "platform"}) {
         if (!json.contains(name))
             continue;
-        if (!json[name].is_string())
-            return fail(std::string(name) + " must be a string");
+        if (!json[name].is_string() || holdsNul(json[name].get<std::string>()))
+            return fail(std::string(name) + " must be a string without NUL characters");
         (std::string(name) == "appname" ? post.appname : post.platform) = json[name].get<std::string>();
     }
     if (!json.contains("data") || !json["data"].is_object())
@@ -72,6 +74,8 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
         for (auto event = day.value().begin(); event != day.value().end(); ++event) {
             if (event.key().empty())
                 return fail("empty event text under " + day.key());
+            if (holdsNul(event.key()))
+                return fail("an event text under " + day.key() + " holds a NUL character");
             auto count = wholeCount(event.value());
             if (!count || *count < 1)
                 return fail("count of \"" + event.key() + "\" must be a whole number of at least 1 that fits 64 bits");

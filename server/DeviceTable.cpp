@@ -34,6 +34,8 @@ std::optional<DeviceRecord> parseDeviceRecord(const std::string& body, std::stri
             *target = value.get<std::string>();
         else
             return fail(std::string(name) + " must be a string");
+        if (holdsNul(*target))
+            return fail(std::string(name) + " must not hold a NUL character");
     }
     if (record.identifier.empty())
         return fail("identifier must not be empty");

@@ -50,6 +50,9 @@ pg_conn* PgPool::connect(std::string* why)
             *why = "out of memory for a database connection";
         return nullptr;
     }
+    // The server's notices (a shutdown's farewell among them) would go to standard error; what
+    // matters of them reaches the log through the failing request instead.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     if (PQstatus(connection) != CONNECTION_OK) {
         if (why)
             *why = oneLine(PQerrorMessage(connection));

@@ -176,6 +176,9 @@ TEST_P(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
         R"({"identifier":"bad","data":{"2014-2-24":{"a":"1"}}})",
         R"({"identifier":"bad","data":{"2014-2-24":{"a":0}}})",
         R"({"identifier":"bad","data":{"2014-2-24":{"a":1.5}}})",
+        // A text that one engine could store and the other could not.
+        R"({"identifier":"bad","data":{"2014-2-24":{"a\u0000b":1}}})",
+        R"({"identifier":"bad\u0000","data":{"2014-2-24":{"a":1}}})",
         // One bad count spoils the whole post.
         R"({"identifier":"bad","data":{"2014-2-23":{"good":1},"2014-2-24":{"a":-1}}})",
     };
@@ -267,6 +270,7 @@ TEST_P(LumettaServerTest, DeviceRecordsWithMissingOrMistypedMembersAre400)
         R"({"identifier":"t","language":5,"device":"m","version":"1"})",
         R"({"identifier":"t","language":"ru","device":null,"version":"1"})",
         R"({"identifier":"t","language":"ru","device":"m","version":[1]})",
+        R"({"identifier":"t\u0000","language":"ru","device":"m","version":"1"})",
     };
     for (const char* body : bodies) {
         auto res = post("/tables/devices_android", body, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
