@@ -91,10 +91,13 @@ private:
     std::unique_ptr<PGresult, decltype(&PQclear)> m_result;
 };
 
-// Text parameters only; a null pointer is SQL NULL.
+// Text parameters only, typed as text so that one a statement leaves unused is no error; a
+// null pointer is SQL NULL.
 Result run(pg_conn* connection, const std::string& sql, const std::vector<const char*>& params = {})
 {
-    return Result(PQexecParams(connection, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(),
+    constexpr unsigned kTextType = 25;
+    std::vector<unsigned> types(params.size(), kTextType);
+    return Result(PQexecParams(connection, sql.c_str(), static_cast<int>(params.size()), types.data(), params.data(),
                                nullptr, nullptr, 0));
 }
 
@@ -183,52 +186,73 @@ Answer<PostStored> PostgresStorage::addAnalytics(const AnalyticsPost& post)
         if (!added)
             it->second.second = saturatingAdd(it->second.second, count.count);
     }
+    // A post of up to kRowsPerStatement rows is one statement, and so its own transaction: one
+    // round trip that claims the post_id and adds the counts only when the claim was new. A
+    // larger post is several statements in one transaction.
+    const bool several = rows.size() > kRowsPerStatement;
     return withConnection<PostStored>(m_pool, [&](PgPool::Lease& lease) -> Answer<PostStored> {
         pg_conn* connection = lease.connection();
-        Result begin = run(connection, "BEGIN");
-        if (!begin.commandOk())
-            return failure<PostStored>(lease, begin);
-        if (post.postId) {
-            Result claim = run(connection,
-                               "INSERT INTO analytics_posts (identifier, post_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                               {post.identifier.c_str(), post.postId->c_str()});
-            if (!claim.commandOk())
-                return failure<PostStored>(lease, claim);
-            if (std::string(PQcmdTuples(claim.get())) == "0") {
-                Result rollback = run(connection, "ROLLBACK");
-                if (!rollback.commandOk())
-                    return failure<PostStored>(lease, rollback);
-                return done(PostStored{true});
-            }
+        if (several) {
+            Result begin = run(connection, "BEGIN");
+            if (!begin.commandOk())
+                return failure<PostStored>(lease, begin);
         }
         auto next = rows.begin();
         std::vector<std::string> counts;
-        while (next != rows.end()) {
-            std::string sql = "INSERT INTO analytics (identifier, appname, platform, day, day_date, event, count) VALUES ";
+        bool first = true;
+        do {
+            const bool claims = first && post.postId;
             std::vector<const char*> params = {post.identifier.c_str(), post.appname ? post.appname->c_str() : nullptr,
-                                               post.platform ? post.platform->c_str() : nullptr};
+                                               post.platform ? post.platform->c_str() : nullptr,
+                                               claims ? post.postId->c_str() : nullptr};
+            std::string values;
             counts.clear();
             counts.reserve(kRowsPerStatement);
             for (size_t n = 0; n < kRowsPerStatement && next != rows.end(); ++n, ++next) {
                 const size_t at = params.size() + 1;
-                sql += (n ? ", ($1, $2, $3, $" : "($1, $2, $3, $") + std::to_string(at) + ", $" + std::to_string(at + 1)
-                    + "::date, $" + std::to_string(at + 2) + ", $" + std::to_string(at + 3) + "::bigint)";
+                values += (n ? ", ($" : "($") + std::to_string(at) + ", $" + std::to_string(at + 1) + ", $"
+                    + std::to_string(at + 2) + ", $" + std::to_string(at + 3) + ")";
                 counts.push_back(std::to_string(next->second.second));
                 params.push_back(next->first.first.c_str());
                 params.push_back(next->second.first.c_str());
                 params.push_back(next->first.second.c_str());
                 params.push_back(counts.back().c_str());
             }
-            sql += " ON CONFLICT (identifier, day, event) DO UPDATE SET "
-                   "count = CASE WHEN analytics.count > 9223372036854775807 - excluded.count "
-                   "THEN 9223372036854775807 ELSE analytics.count + excluded.count END, "
-                   "appname = COALESCE(excluded.appname, analytics.appname), "
-                   "platform = COALESCE(excluded.platform, analytics.platform), "
-                   "day_date = excluded.day_date, updated_at = now()";
-            Result upsert = run(connection, sql, params);
-            if (!upsert.commandOk())
-                return failure<PostStored>(lease, upsert);
-        }
+            std::string sql = "WITH ";
+            if (claims)
+                sql += "claim AS (INSERT INTO analytics_posts (identifier, post_id) VALUES ($1, $4) "
+                       "ON CONFLICT DO NOTHING RETURNING 1), ";
+            if (values.empty()) {
+                sql += "stored AS (SELECT 1 WHERE false) ";
+            } else {
+                sql += "stored AS (INSERT INTO analytics (identifier, appname, platform, day, day_date, event, count) "
+                       "SELECT $1, $2, $3, v.day, v.day_date::date, v.event, v.count::bigint FROM (VALUES "
+                    + values + ") AS v (day, day_date, event, count) ";
+                if (claims)
+                    sql += "WHERE EXISTS (SELECT 1 FROM claim) ";
+                sql += "ON CONFLICT (identifier, day, event) DO UPDATE SET "
+                       "count = CASE WHEN analytics.count > 9223372036854775807 - excluded.count "
+                       "THEN 9223372036854775807 ELSE analytics.count + excluded.count END, "
+                       "appname = COALESCE(excluded.appname, analytics.appname), "
+                       "platform = COALESCE(excluded.platform, analytics.platform), "
+                       "day_date = excluded.day_date, updated_at = now() RETURNING 1) ";
+            }
+            sql += claims ? "SELECT (SELECT count(*) FROM claim)" : "SELECT 1";
+            Result st = run(connection, sql, params);
+            if (!st.tuplesOk() || st.rows() != 1)
+                return failure<PostStored>(lease, st);
+            if (claims && st.number(0, 0) == 0) {
+                if (several) {
+                    Result rollback = run(connection, "ROLLBACK");
+                    if (!rollback.commandOk())
+                        return failure<PostStored>(lease, rollback);
+                }
+                return done(PostStored{true});
+            }
+            first = false;
+        } while (next != rows.end());
+        if (!several)
+            return done(PostStored{false});
         // COMMIT is where a deferred check or a full disk shows; a transaction that had failed
         // answers ROLLBACK here, which is no commit either.
         Result commit = run(connection, "COMMIT");

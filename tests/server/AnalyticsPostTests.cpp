@@ -278,3 +278,20 @@ TEST_P(AnalyticsPostTest, APostWhoseCommitFailsIsNotAcknowledged)
     EXPECT_EQ(stored->body, R"({"rows":1,"status":"ok"})") << "the refused post's id was not kept";
     EXPECT_EQ(this->stored("commit", "2014-2-24", "a"), 1);
 }
+
+TEST_P(AnalyticsPostTest, APostOfManyRowsIsStoredWholeAndOnce)
+{
+    // More rows than one statement takes on PostgreSQL: several statements, one transaction.
+    std::string body = std::string(R"({"identifier":"many","post_id":")") + kPostId + R"(","data":{"2014-2-24":{)";
+    for (int i = 0; i < 1200; ++i)
+        body += (i ? "," : "") + std::string("\"event ") + std::to_string(i) + "\":" + std::to_string(i + 1);
+    body += R"(},"2014-02-24":{"event 0":5}}})";
+    auto first = post(body);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, R"({"rows":1201,"status":"ok"})");
+    auto again = post(body);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, R"({"duplicate":true,"rows":1201,"status":"ok"})");
+    EXPECT_EQ(stored("many", "2014-2-24", "event 0"), 6);
+    EXPECT_EQ(stored("many", "2014-2-24", "event 1199"), 1200);
+}
