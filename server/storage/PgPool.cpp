@@ -6,10 +6,7 @@
 
 namespace lumetta::server {
 
-namespace {
-
-// libpq's messages end in a newline; a log line does not.
-std::string oneLine(const char* message)
+std::string pgOneLine(const char* message)
 {
     std::string text = message ? message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
@@ -19,8 +16,6 @@ std::string oneLine(const char* message)
             c = ' ';
     return text;
 }
-
-} // namespace
 
 PgPool::PgPool(Options options)
     : m_options(std::move(options))
@@ -55,7 +50,7 @@ pg_conn* PgPool::connect(std::string* why)
     PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     if (PQstatus(connection) != CONNECTION_OK) {
         if (why)
-            *why = oneLine(PQerrorMessage(connection));
+            *why = pgOneLine(PQerrorMessage(connection));
         PQfinish(connection);
         return nullptr;
     }

@@ -22,6 +22,9 @@ struct pg_conn;
 
 namespace lumetta::server {
 
+// libpq's message as one console line: its messages end in a newline and may span several.
+std::string pgOneLine(const char* message);
+
 class PgPool {
 public:
     struct Options {

@@ -53,17 +53,6 @@ COMMIT;
 // Rows of one post go in statements of this many, well inside libpq's 65535 parameters.
 constexpr size_t kRowsPerStatement = 500;
 
-std::string oneLine(const char* message)
-{
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    for (auto& c : text)
-        if (c == '\n')
-            c = ' ';
-    return text;
-}
-
 class Result {
 public:
     explicit Result(PGresult* result)
@@ -101,21 +90,15 @@ Result run(pg_conn* connection, const std::string& sql, const std::vector<const 
                                nullptr, nullptr, 0));
 }
 
-template <class T>
-Answer<T> done(T value)
-{
-    return {Outcome::Ok, std::move(value), {}};
-}
-
 // Why a statement failed, and whether the database is gone (503) or refused it (500). A
 // transaction left open is rolled back, so the connection can serve the next request.
 template <class T>
 Answer<T> failure(PgPool::Lease& lease, const Result& result)
 {
     pg_conn* connection = lease.connection();
-    std::string why = oneLine(result.get() ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
+    std::string why = pgOneLine(result.get() ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
     if (why.empty())
-        why = oneLine(PQerrorMessage(connection));
+        why = pgOneLine(PQerrorMessage(connection));
     const char* state = result.get() ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     const std::string code = state ? state : "";
     // Class 08 is a lost connection, 57P a shutting-down or restarting server.
@@ -142,10 +125,8 @@ Answer<T> withConnection(PgPool& pool, Work work)
 template <class T>
 Answer<T> badRange()
 {
-    return {Outcome::Failed, T{}, "a day range's ends must be dates as YYYY-MM-DD"};
+    return failedAnswer<T>("a day range's ends must be dates as YYYY-MM-DD");
 }
-
-int64_t saturatingAdd(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
 
 } // namespace
 
@@ -167,7 +148,7 @@ bool PostgresStorage::prepareConnection(pg_conn* connection, std::string* why)
     Result made(PQexec(connection, kSchema));
     if (!made.commandOk()) {
         if (why)
-            *why = "cannot create tables: " + oneLine(PQerrorMessage(connection));
+            *why = "cannot create tables: " + pgOneLine(PQerrorMessage(connection));
         return false;
     }
     m_schemaReady.store(true);
@@ -247,12 +228,12 @@ Answer<PostStored> PostgresStorage::addAnalytics(const AnalyticsPost& post)
                     if (!rollback.commandOk())
                         return failure<PostStored>(lease, rollback);
                 }
-                return done(PostStored{true});
+                return okAnswer(PostStored{true});
             }
             first = false;
         } while (next != rows.end());
         if (!several)
-            return done(PostStored{false});
+            return okAnswer(PostStored{false});
         // COMMIT is where a deferred check or a full disk shows; a transaction that had failed
         // answers ROLLBACK here, which is no commit either.
         Result commit = run(connection, "COMMIT");
@@ -261,7 +242,7 @@ Answer<PostStored> PostgresStorage::addAnalytics(const AnalyticsPost& post)
                 return {Outcome::Failed, PostStored{}, "the transaction was rolled back"};
             return failure<PostStored>(lease, commit);
         }
-        return done(PostStored{false});
+        return okAnswer(PostStored{false});
     });
 }
 
@@ -275,7 +256,7 @@ Answer<std::optional<int64_t>> PostgresStorage::analyticsCount(const std::string
                         {identifier.c_str(), day.c_str(), event.c_str()});
         if (!st.tuplesOk())
             return failure<Count>(lease, st);
-        return done(st.rows() ? Count(st.number(0, 0)) : Count());
+        return okAnswer(st.rows() ? Count(st.number(0, 0)) : Count());
     });
 }
 
@@ -300,7 +281,7 @@ Answer<DeviceRecord> PostgresStorage::upsertDevice(const DeviceRecord& record)
                          record.version.c_str()});
         if (!st.tuplesOk() || st.rows() != 1)
             return failure<DeviceRecord>(lease, st);
-        return done(deviceFrom(st));
+        return okAnswer(deviceFrom(st));
     });
 }
 
@@ -313,7 +294,7 @@ Answer<std::optional<DeviceRecord>> PostgresStorage::findDevice(const std::strin
                         {identifier.c_str()});
         if (!st.tuplesOk())
             return failure<Found>(lease, st);
-        return done(st.rows() ? Found(deviceFrom(st)) : Found());
+        return okAnswer(st.rows() ? Found(deviceFrom(st)) : Found());
     });
 }
 
@@ -337,7 +318,7 @@ Answer<std::vector<DailyCount>> PostgresStorage::dailyCounts(const std::string& 
         rows.reserve(static_cast<size_t>(st.rows()));
         for (int i = 0; i < st.rows(); ++i)
             rows.push_back({st.text(i, 0), st.text(i, 1), st.number(i, 2)});
-        return done(std::move(rows));
+        return okAnswer(std::move(rows));
     });
 }
 
@@ -357,7 +338,7 @@ Answer<std::vector<DayTotal>> PostgresStorage::registrationsPerDay(const std::st
         Rows rows;
         for (int i = 0; i < st.rows(); ++i)
             rows.push_back({st.text(i, 0), st.number(i, 1)});
-        return done(std::move(rows));
+        return okAnswer(std::move(rows));
     });
 }
 
@@ -367,7 +348,7 @@ Answer<int64_t> PostgresStorage::deviceCount()
         Result st = run(lease.connection(), "SELECT count(*) FROM devices_android");
         if (!st.tuplesOk() || st.rows() != 1)
             return failure<int64_t>(lease, st);
-        return done(st.number(0, 0));
+        return okAnswer(st.number(0, 0));
     });
 }
 
@@ -382,7 +363,7 @@ Answer<std::vector<std::string>> PostgresStorage::deviceTokens()
         tokens.reserve(static_cast<size_t>(st.rows()));
         for (int i = 0; i < st.rows(); ++i)
             tokens.push_back(st.text(i, 0));
-        return done(std::move(tokens));
+        return okAnswer(std::move(tokens));
     });
 }
 

@@ -6,24 +6,6 @@
 
 namespace lumetta::server {
 
-namespace {
-
-template <class T>
-Answer<T> failed(std::string why)
-{
-    return {Outcome::Failed, T{}, std::move(why)};
-}
-
-template <class T>
-Answer<T> done(T value)
-{
-    return {Outcome::Ok, std::move(value), {}};
-}
-
-int64_t saturatingAdd(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
-
-} // namespace
-
 SqliteStorage::SqliteStorage()
     : m_analytics(m_db)
     , m_devices(m_db)
@@ -37,38 +19,38 @@ Answer<PostStored> SqliteStorage::addAnalytics(const AnalyticsPost& post)
     std::string why;
     switch (m_analytics.add(post, &why)) {
     case AnalyticsStore::Result::Stored:
-        return done(PostStored{false});
+        return okAnswer(PostStored{false});
     case AnalyticsStore::Result::AlreadyStored:
-        return done(PostStored{true});
+        return okAnswer(PostStored{true});
     case AnalyticsStore::Result::Failed:
         break;
     }
-    return failed<PostStored>(why);
+    return failedAnswer<PostStored>(why);
 }
 
 Answer<std::optional<int64_t>> SqliteStorage::analyticsCount(const std::string& identifier, const std::string& day,
                                                              const std::string& event)
 {
-    return done(m_analytics.count(identifier, day, event));
+    return okAnswer(m_analytics.count(identifier, day, event));
 }
 
 Answer<DeviceRecord> SqliteStorage::upsertDevice(const DeviceRecord& record)
 {
     if (auto stored = m_devices.upsert(record))
-        return done(*stored);
+        return okAnswer(*stored);
     auto lock = m_db.lock();
-    return failed<DeviceRecord>(m_db.lastError());
+    return failedAnswer<DeviceRecord>(m_db.lastError());
 }
 
 Answer<std::optional<DeviceRecord>> SqliteStorage::findDevice(const std::string& identifier)
 {
-    return done(m_devices.find(identifier));
+    return okAnswer(m_devices.find(identifier));
 }
 
 Answer<std::vector<DailyCount>> SqliteStorage::dailyCounts(const std::string& fromIso, const std::string& toIso)
 {
     if (!isIsoDay(fromIso) || !isIsoDay(toIso))
-        return failed<std::vector<DailyCount>>("a day range's ends must be dates as YYYY-MM-DD");
+        return failedAnswer<std::vector<DailyCount>>("a day range's ends must be dates as YYYY-MM-DD");
     auto lock = m_db.lock();
     // Summed here rather than by SQL: SQLite's sum() stops with an error where the counts of many
     // devices pass a 64-bit integer, and the sum must stay at the largest one instead.
@@ -86,14 +68,14 @@ Answer<std::vector<DailyCount>> SqliteStorage::dailyCounts(const std::string& fr
             rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
-        return failed<std::vector<DailyCount>>(m_db.lastError());
-    return done(std::move(rows));
+        return failedAnswer<std::vector<DailyCount>>(m_db.lastError());
+    return okAnswer(std::move(rows));
 }
 
 Answer<std::vector<DayTotal>> SqliteStorage::registrationsPerDay(const std::string& fromIso, const std::string& toIso)
 {
     if (!isIsoDay(fromIso) || !isIsoDay(toIso))
-        return failed<std::vector<DayTotal>>("a day range's ends must be dates as YYYY-MM-DD");
+        return failedAnswer<std::vector<DayTotal>>("a day range's ends must be dates as YYYY-MM-DD");
     auto lock = m_db.lock();
     Statement st(m_db, "SELECT date(created_at) AS day, count(*) FROM devices_android "
                        "WHERE date(created_at) BETWEEN ?1 AND ?2 GROUP BY day ORDER BY day");
@@ -104,8 +86,8 @@ Answer<std::vector<DayTotal>> SqliteStorage::registrationsPerDay(const std::stri
     while ((rc = st.step()) == SQLITE_ROW)
         rows.push_back({st.columnText(0), st.columnInt(1)});
     if (rc != SQLITE_DONE)
-        return failed<std::vector<DayTotal>>(m_db.lastError());
-    return done(std::move(rows));
+        return failedAnswer<std::vector<DayTotal>>(m_db.lastError());
+    return okAnswer(std::move(rows));
 }
 
 Answer<int64_t> SqliteStorage::deviceCount()
@@ -113,8 +95,8 @@ Answer<int64_t> SqliteStorage::deviceCount()
     auto lock = m_db.lock();
     Statement st(m_db, "SELECT count(*) FROM devices_android");
     if (st.step() != SQLITE_ROW)
-        return failed<int64_t>(m_db.lastError());
-    return done(st.columnInt(0));
+        return failedAnswer<int64_t>(m_db.lastError());
+    return okAnswer(st.columnInt(0));
 }
 
 Answer<std::vector<std::string>> SqliteStorage::deviceTokens()
@@ -126,8 +108,8 @@ Answer<std::vector<std::string>> SqliteStorage::deviceTokens()
     while ((rc = st.step()) == SQLITE_ROW)
         tokens.push_back(st.columnText(0));
     if (rc != SQLITE_DONE)
-        return failed<std::vector<std::string>>(m_db.lastError());
-    return done(std::move(tokens));
+        return failedAnswer<std::vector<std::string>>(m_db.lastError());
+    return okAnswer(std::move(tokens));
 }
 
 } // namespace lumetta::server

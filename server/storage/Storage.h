@@ -34,6 +34,21 @@ struct Answer {
     bool ok() const { return outcome == Outcome::Ok; }
 };
 
+template <class T>
+Answer<T> okAnswer(T value)
+{
+    return {Outcome::Ok, std::move(value), {}};
+}
+
+template <class T>
+Answer<T> failedAnswer(std::string why)
+{
+    return {Outcome::Failed, T{}, std::move(why)};
+}
+
+// Counts are held at the largest 64-bit integer rather than wrapping past it.
+inline int64_t saturatingAdd(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
+
 // A post is Ok once it has committed; `duplicate` says its post_id had been stored before, so
 // nothing was added this time.
 struct PostStored {
