@@ -8,12 +8,16 @@ namespace lumetta::server {
 
 std::string pgOneLine(const char* message)
 {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    std::string text;
+    for (const char* p = message ? message : ""; *p; ++p) {
+        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
+        if (!space)
+            text.push_back(*p);
+        else if (!text.empty() && text.back() != ' ')
+            text.push_back(' ');
+    }
+    while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    for (auto& c : text)
-        if (c == '\n')
-            c = ' ';
     return text;
 }
 
