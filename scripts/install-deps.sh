@@ -13,7 +13,7 @@ run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libmpv-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
-  libmicrohttpd-dev
+  libmicrohttpd-dev libpq-dev
   librsvg2-bin imagemagick lame ffmpeg python3 jq
   fonts-comfortaa fonts-dejavu-core
   xdg-utils
@@ -21,12 +21,15 @@ run_packages=(
 
 # What only the tests and the benchmarks need. nginx serves the static-export test, the HTTPS
 # deployment test and the server benchmark as a plain binary; the service Debian starts with it
-# is stopped below. openssl makes the HTTPS test's private CA.
+# is stopped below. openssl makes the HTTPS test's private CA. postgresql gives the tests and the
+# posts benchmark their own PostgreSQL server (initdb and postgres in a temporary directory);
+# the cluster and service Debian starts with it are stopped below too.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx xvfb xauth
   curl
   clang libclang-rt-14-dev openssl
+  postgresql
 )
 
 packages=("${run_packages[@]}")
@@ -64,6 +67,14 @@ for p in "${missing[@]}"; do
     else
       $SUDO service nginx stop >/dev/null 2>&1 || true
       $SUDO update-rc.d nginx disable >/dev/null 2>&1 || true
+    fi
+  fi
+  if [ "$p" = postgresql ]; then
+    if [ -d /run/systemd/system ]; then
+      $SUDO systemctl disable --now postgresql >/dev/null 2>&1 || true
+    else
+      $SUDO service postgresql stop >/dev/null 2>&1 || true
+      $SUDO update-rc.d postgresql disable >/dev/null 2>&1 || true
     fi
   fi
 done

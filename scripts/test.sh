@@ -3,6 +3,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+# PostgreSQL refuses to run as root: as root, the tests run it as this unprivileged system user.
+if [ "$(id -u)" -eq 0 ] && ! id lumetta-pg >/dev/null 2>&1; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin lumetta-pg
+fi
 "$root/scripts/build.sh" -DLUMETTA_BUILD_TESTS=ON -DLUMETTA_BUILD_BENCH=ON
 build=${LUMETTA_BUILD_DIR:-$root/build}
 cd "$build"

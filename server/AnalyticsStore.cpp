@@ -49,6 +49,8 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
     if (!json.contains("identifier") || !json["identifier"].is_string() || json["identifier"].get<std::string>().empty())
         return fail("identifier must be a non-empty string");
     post.identifier = json["identifier"].get<std::string>();
+    if (holdsNul(post.identifier))
+        return fail("identifier must not hold a NUL character");
     if (json.contains("post_id")) {
         if (!json["post_id"].is_string() || !isPostId(json["post_id"].get<std::string>()))
             return fail("post_id must be 32 lower case hex digits");
@@ -57,8 +59,8 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
     for (const char* name : {"appname", "platform"}) {
         if (!json.contains(name))
             continue;
-        if (!json[name].is_string())
-            return fail(std::string(name) + " must be a string");
+        if (!json[name].is_string() || holdsNul(json[name].get<std::string>()))
+            return fail(std::string(name) + " must be a string without NUL characters");
         (std::string(name) == "appname" ? post.appname : post.platform) = json[name].get<std::string>();
     }
     if (!json.contains("data") || !json["data"].is_object())
@@ -72,10 +74,12 @@ std::optional<AnalyticsPost> parseAnalyticsPost(const std::string& body, std::st
         for (auto event = day.value().begin(); event != day.value().end(); ++event) {
             if (event.key().empty())
                 return fail("empty event text under " + day.key());
+            if (holdsNul(event.key()))
+                return fail("an event text under " + day.key() + " holds a NUL character");
             auto count = wholeCount(event.value());
             if (!count || *count < 1)
                 return fail("count of \"" + event.key() + "\" must be a whole number of at least 1 that fits 64 bits");
-            post.counts.push_back({*dayKey, event.key(), *count});
+            post.counts.push_back({*dayKey, *isoDay(*dayKey), event.key(), *count});
         }
     }
     return post;
@@ -104,14 +108,14 @@ AnalyticsStore::Result AnalyticsStore::add(const AnalyticsPost& post, std::strin
             return Result::AlreadyStored;
         }
     }
-    Statement upsert(m_db, "INSERT INTO analytics (identifier, day, event, count, appname, platform) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+    Statement upsert(m_db, "INSERT INTO analytics (identifier, day, event, count, appname, platform, day_date) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
                            "ON CONFLICT (identifier, day, event) DO UPDATE SET "
                            "count = CASE WHEN count > 9223372036854775807 - excluded.count "
                            "THEN 9223372036854775807 ELSE count + excluded.count END, "
                            "appname = COALESCE(excluded.appname, appname), "
                            "platform = COALESCE(excluded.platform, platform), "
-                           "updated_at = datetime('now')");
+                           "day_date = excluded.day_date, updated_at = datetime('now')");
     if (!upsert.valid())
         return fail();
     for (const auto& row : post.counts) {
@@ -124,6 +128,7 @@ AnalyticsStore::Result AnalyticsStore::add(const AnalyticsPost& post, std::strin
             upsert.bind(5, *post.appname);
         if (post.platform)
             upsert.bind(6, *post.platform);
+        upsert.bind(7, row.isoDay);
         if (upsert.step() != SQLITE_DONE)
             return fail();
     }

@@ -22,7 +22,8 @@
 namespace lumetta::server {
 
 struct AnalyticsCount {
-    std::string day;
+    std::string day;      // as the app writes it: "2014-2-24"
+    std::string isoDay;   // the same day as "2014-02-24", for comparing and ordering days
     std::string event;
     int64_t count = 0;
 };

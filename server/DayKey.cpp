@@ -26,9 +26,11 @@ int daysInMonth(int year, int month)
     return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-} // namespace
+struct Date {
+    int year, month, day;
+};
 
-std::optional<std::string> normaliseDayKey(std::string_view text)
+std::optional<Date> parseDate(std::string_view text)
 {
     auto firstDash = text.find('-');
     if (firstDash == std::string_view::npos)
@@ -45,7 +47,33 @@ std::optional<std::string> normaliseDayKey(std::string_view text)
     auto day = number(text.substr(secondDash + 1), 2);
     if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(*year, *month))
         return std::nullopt;
-    return std::to_string(*year) + "-" + std::to_string(*month) + "-" + std::to_string(*day);
+    return Date{*year, *month, *day};
+}
+
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+} // namespace
+
+std::optional<std::string> normaliseDayKey(std::string_view text)
+{
+    auto date = parseDate(text);
+    if (!date)
+        return std::nullopt;
+    return std::to_string(date->year) + "-" + std::to_string(date->month) + "-" + std::to_string(date->day);
+}
+
+std::optional<std::string> isoDay(std::string_view text)
+{
+    auto date = parseDate(text);
+    if (!date)
+        return std::nullopt;
+    return std::to_string(date->year) + "-" + twoDigits(date->month) + "-" + twoDigits(date->day);
+}
+
+bool isIsoDay(std::string_view text)
+{
+    auto iso = isoDay(text);
+    return iso && *iso == text;
 }
 
 } // namespace lumetta::server

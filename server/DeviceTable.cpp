@@ -34,6 +34,8 @@ std::optional<DeviceRecord> parseDeviceRecord(const std::string& body, std::stri
             *target = value.get<std::string>();
         else
             return fail(std::string(name) + " must be a string");
+        if (holdsNul(*target))
+            return fail(std::string(name) + " must not hold a NUL character");
     }
     if (record.identifier.empty())
         return fail("identifier must not be empty");
@@ -43,7 +45,8 @@ std::optional<DeviceRecord> parseDeviceRecord(const std::string& body, std::stri
 std::optional<DeviceRecord> DeviceTable::upsert(const DeviceRecord& record)
 {
     auto lock = m_db.lock();
-    Statement st(m_db, "INSERT INTO devices_android (identifier, language, device, version) VALUES (?1, ?2, ?3, ?4) "
+    Statement st(m_db, "INSERT INTO devices_android (identifier, language, device, version, created_at) "
+                       "VALUES (?1, ?2, ?3, ?4, datetime('now')) "
                        "ON CONFLICT (identifier) DO UPDATE SET language = excluded.language, "
                        "device = excluded.device, version = excluded.version, updated_at = datetime('now')");
     st.bind(1, record.identifier);

@@ -38,6 +38,10 @@ inline bool isJsonMediaType(std::string_view contentType)
     return true;
 }
 
+// A text that holds U+0000: JSON allows it, but PostgreSQL cannot store it in a text column,
+// so it is refused on either engine alike rather than stored by one and refused by the other.
+inline bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
 inline std::optional<nlohmann::json> parseJsonObject(const std::string& body, std::string* problem)
 {
     auto json = nlohmann::json::parse(body, nullptr, false);

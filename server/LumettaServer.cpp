@@ -11,16 +11,15 @@
 #include <microhttpd.h>
 #include <nlohmann/json.hpp>
 
-#include "AnalyticsStore.h"
 #include "ByteRange.h"
 #include "ContentStore.h"
-#include "Database.h"
-#include "DeviceTable.h"
 #include "JsonBody.h"
 #include "ListenSocket.h"
 #include "Pacer.h"
 #include "RequestDeadlines.h"
 #include "Router.h"
+#include "storage/DatabaseUrl.h"
+#include "storage/OpenStorage.h"
 
 namespace lumetta::server {
 
@@ -268,6 +267,18 @@ struct LumettaServer::Glue {
         }
     }
 
+    // 500 when the database refused, 503 while it cannot be reached: never a 2xx for what was
+    // not committed.
+    template <class T>
+    static MHD_Result answerStorageFailure(LumettaServer& server, MHD_Connection* connection, RequestState& state,
+                                           const Answer<T>& stored, const char* logLine, const char* refusal)
+    {
+        server.logLine(logLine + stored.why);
+        if (stored.outcome == Outcome::Unavailable)
+            return answerError(connection, state, 503, "the database is not reachable; try again later");
+        return answerError(connection, state, 500, refusal);
+    }
+
     static MHD_Result servePost(LumettaServer& server, MHD_Connection* connection, RequestState& state)
     {
         std::string problem;
@@ -275,31 +286,28 @@ struct LumettaServer::Glue {
             auto post = parseAnalyticsPost(state.body, &problem);
             if (!post)
                 return answerError(connection, state, 400, problem);
-            std::string why;
-            switch (server.m_analytics->add(*post, &why)) {
-            case AnalyticsStore::Result::Failed:
-                server.logLine("analytics: could not store a post: " + why);
-                return answerError(connection, state, 500, "could not store the counts");
-            case AnalyticsStore::Result::AlreadyStored:
-                return answerJson(connection, state, 200,
-                                  {{"status", "ok"}, {"rows", post->counts.size()}, {"duplicate", true}});
-            case AnalyticsStore::Result::Stored:
-                break;
-            }
-            return answerJson(connection, state, 200, {{"status", "ok"}, {"rows", post->counts.size()}});
+            auto stored = server.m_storage->addAnalytics(*post);
+            if (!stored.ok())
+                return answerStorageFailure(server, connection, state, stored, "analytics: could not store a post: ",
+                                            "could not store the counts");
+            nlohmann::json reply = {{"status", "ok"}, {"rows", post->counts.size()}};
+            if (stored.value.duplicate)
+                reply["duplicate"] = true;
+            return answerJson(connection, state, 200, reply);
         }
         auto record = parseDeviceRecord(state.body, &problem);
         if (!record)
             return answerError(connection, state, 400, problem);
-        auto stored = server.m_devices->upsert(*record);
-        if (!stored)
-            return answerError(connection, state, 500, "could not store the device");
+        auto stored = server.m_storage->upsertDevice(*record);
+        if (!stored.ok())
+            return answerStorageFailure(server, connection, state, stored, "devices: could not store a device: ",
+                                        "could not store the device");
         return answerJson(connection, state, 201,
-                          {{"id", stored->id},
-                           {"identifier", stored->identifier},
-                           {"language", stored->language},
-                           {"device", stored->device},
-                           {"version", stored->version}});
+                          {{"id", stored.value.id},
+                           {"identifier", stored.value.identifier},
+                           {"language", stored.value.language},
+                           {"device", stored.value.device},
+                           {"version", stored.value.version}});
     }
 
     // The first look at a POST, before any of its body is read: refusals that need no body.
@@ -417,7 +425,6 @@ LumettaServer::LumettaServer(ServerSettings settings, std::ostream& log)
     : m_settings(std::move(settings))
     , m_log(log)
     , m_content(std::make_unique<ContentStore>(m_settings.contentDir))
-    , m_db(std::make_unique<Database>())
 {
 }
 
@@ -431,10 +438,9 @@ void LumettaServer::logLine(const std::string& line)
 
 bool LumettaServer::open(std::string* error)
 {
-    if (!m_db->open(m_settings.dbPath, error))
+    m_storage = openStorage(m_settings, [this](const std::string& line) { logLine(line); }, error);
+    if (!m_storage)
         return false;
-    m_analytics = std::make_unique<AnalyticsStore>(*m_db);
-    m_devices = std::make_unique<DeviceTable>(*m_db);
     m_listenFd = openListenSocket(m_settings.bind, m_settings.port, kListenBacklog, error);
     if (m_listenFd < 0)
         return false;
@@ -471,7 +477,7 @@ bool LumettaServer::open(std::string* error)
     if (!m_content->catalogue())
         logLine("warning: no catalogue.json in " + m_settings.contentDir);
     logLine("lumetta-server on http://" + m_settings.bind + ":" + std::to_string(m_port) + "/ content "
-            + m_settings.contentDir + ", db " + m_settings.dbPath + ", app key " + describeSecret(m_settings.appKey)
+            + m_settings.contentDir + ", db " + describeDatabase(m_settings.dbPath) + ", app key " + describeSecret(m_settings.appKey)
             + (m_settings.rate ? ", video rate " + std::to_string(m_settings.rate) + " B/s" : ""));
     return true;
 }

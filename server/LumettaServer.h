@@ -25,12 +25,10 @@ struct MHD_Daemon;
 
 namespace lumetta::server {
 
-class AnalyticsStore;
 class ContentStore;
-class Database;
-class DeviceTable;
 class Pacer;
 class RequestDeadlines;
+class Storage;
 
 // What a POST body may hold, enforced while it is read whatever its transfer encoding.
 constexpr size_t kMaxRequestBody = 64 * 1024;
@@ -51,8 +49,9 @@ public:
     bool serve();
     void stop();
 
-    // The database, for tests that make it fail (a full disk, for instance).
-    Database& database() { return *m_db; }
+    // Where posts are kept, for tests that make it fail (a full disk, for instance); only
+    // valid once open() succeeded.
+    Storage& storage() { return *m_storage; }
 
     // Entry points of the HTTP library's callbacks; not for callers.
     struct Glue;
@@ -64,9 +63,7 @@ private:
     std::ostream& m_log;
     std::mutex m_logMutex;
     std::unique_ptr<ContentStore> m_content;
-    std::unique_ptr<Database> m_db;
-    std::unique_ptr<AnalyticsStore> m_analytics;
-    std::unique_ptr<DeviceTable> m_devices;
+    std::unique_ptr<Storage> m_storage;
     std::unique_ptr<Pacer> m_pacer;
     std::unique_ptr<RequestDeadlines> m_deadlines;
     MHD_Daemon* m_daemon = nullptr;

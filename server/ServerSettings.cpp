@@ -34,6 +34,8 @@ const std::map<std::string, Limit> kLimits = {
     {"idle_timeout", {&ServerSettings::idleTimeout, 86'400}},
     {"request_deadline", {&ServerSettings::requestDeadline, 86'400}},
     {"threads", {&ServerSettings::threads, 64}},
+    {"db_pool", {&ServerSettings::dbPool, 256}},
+    {"db_connect_timeout", {&ServerSettings::dbConnectTimeout, 600}},
 };
 
 // Applies one named setting given as text (a flag's value); false with a message when it is bad.
@@ -66,6 +68,8 @@ bool applyText(ServerSettings& s, const std::string& name, const std::string& va
         s.contentDir = value;
     } else if (name == "db") {
         s.dbPath = value;
+    } else if (name == "db_password_file") {
+        s.dbPasswordFile = value;
     } else if (name == "app_key") {
         s.appKey = value;
     } else if (name == "admob_unit") {
@@ -118,6 +122,8 @@ const std::map<std::string, std::string> kFlags = {
     {"--app-key", "app_key"}, {"--rate", "rate"}, {"--admob-unit", "admob_unit"},
     {"--max-connections", "max_connections"}, {"--per-address", "per_address"},
     {"--idle-timeout", "idle_timeout"}, {"--request-deadline", "request_deadline"}, {"--threads", "threads"},
+    {"--db-password-file", "db_password_file"}, {"--db-pool", "db_pool"},
+    {"--db-connect-timeout", "db_connect_timeout"},
 };
 
 } // namespace
@@ -188,7 +194,15 @@ std::string usageText()
            "  --port N           port to listen on (default 8080)\n"
            "  --bind ADDR        address to listen on (default 127.0.0.1)\n"
            "  --content DIR      content directory (default ./content)\n"
-           "  --db FILE          SQLite database for analytics and devices (default ./lumetta-server.db)\n"
+           "  --db FILE|URL      where analytics and devices are kept: a SQLite file (default\n"
+           "                     ./lumetta-server.db) or postgresql://user@host:port/dbname,\n"
+           "                     shared by several instances\n"
+           "  --db-password-file FILE\n"
+           "                     the PostgreSQL password, first line of FILE (or set\n"
+           "                     LUMETTA_DB_PASSWORD); never in the connection string\n"
+           "  --db-pool N        PostgreSQL connections of this instance (default 4)\n"
+           "  --db-connect-timeout S\n"
+           "                     seconds for one connection attempt (default 5)\n"
            "  --app-key KEY      X-ZUMO-APPLICATION key of the device table\n"
            "  --rate N           send videos at N bytes per second (default 0: unthrottled)\n"
            "  --admob-unit ID    ad unit id answered at /admob/lumettaandroid\n"
@@ -202,7 +216,8 @@ std::string usageText()
            "  --threads N        event loops (default 4)\n"
            "  --config FILE      JSON file with the same settings (port, bind, content, db,\n"
            "                     app_key, rate, admob_unit, max_connections, per_address,\n"
-           "                     idle_timeout, request_deadline, threads); flags win over it\n"
+           "                     idle_timeout, request_deadline, threads, db_password_file,\n"
+           "                     db_pool, db_connect_timeout); flags win over it\n"
            "  --help             this text\n";
 }
 

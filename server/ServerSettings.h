@@ -6,7 +6,8 @@
 // The config file holds the same names as the flags, with underscores:
 //   {"port": 8080, "bind": "127.0.0.1", "content": "content", "db": "lumetta.db",
 //    "app_key": "...", "rate": 0, "admob_unit": "...", "max_connections": 4096,
-//    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4}
+//    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4,
+//    "db_password_file": "...", "db_pool": 4, "db_connect_timeout": 5}
 // Flags win over the file, whatever their order.
 #pragma once
 
@@ -20,7 +21,13 @@ struct ServerSettings {
     int port = 8080;
     std::string bind = "127.0.0.1";
     std::string contentDir = "content";
+    // A SQLite file, or a PostgreSQL connection string "postgresql://user@host:port/dbname"
+    // shared by several instances. Its password never comes from here (the command line shows
+    // in every process list): it comes from dbPasswordFile or $LUMETTA_DB_PASSWORD.
     std::string dbPath = "lumetta-server.db";
+    std::string dbPasswordFile;
+    unsigned dbPool = 4;             // PostgreSQL connections of this instance
+    unsigned dbConnectTimeout = 5;   // seconds for one connection attempt to the database
     // X-ZUMO-APPLICATION of the push back end's device table; 32 letters and digits.
     std::string appKey = "LumettaDemoPushKey0123456789abcd";
     // Bytes per second for video answers; 0 sends as fast as the socket takes them.

@@ -9,6 +9,7 @@
 #include "AnalyticsStore.h"
 #include "Database.h"
 #include "ServerFixture.h"
+#include "SqliteStorage.h"
 
 using namespace lumetta::server;
 using namespace lumetta::server::testing;
@@ -17,9 +18,15 @@ namespace {
 
 constexpr const char* kPostId = "0123456789abcdef0123456789abcdef";
 
-class AnalyticsPostTest : public ::testing::Test {
+// The promises of the endpoint hold whichever engine stores the posts.
+class AnalyticsPostTest : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.running()); }
+    void SetUp() override
+    {
+        if (!server.skipReason().empty())
+            GTEST_SKIP() << server.skipReason();
+        ASSERT_TRUE(server.running()) << server.error();
+    }
 
     httplib::Result post(const std::string& body, const char* type = "application/json")
     {
@@ -30,25 +37,44 @@ protected:
     std::optional<int64_t> stored(const std::string& identifier, const std::string& day, const std::string& event)
     {
         server.stop();
-        if (!m_db) {
-            m_db = std::make_unique<Database>();
-            if (!m_db->open(server.settings.dbPath, nullptr))
-                return std::nullopt;
-        }
-        return AnalyticsStore(*m_db).count(identifier, day, event);
+        auto count = server.readBack().analyticsCount(identifier, day, event);
+        EXPECT_TRUE(count.ok()) << count.why;
+        return count.value;
+    }
+
+    ServerFixture server{{.backend = GetParam()}};
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, AnalyticsPostTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendParamName<::testing::TestParamInfo<Backend>>);
+
+// What only a SQLite file can be made to do: fill up.
+class SqliteFullFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.running()); }
+
+    httplib::Result post(const std::string& body) { return server.client().Post("/analytics/", body, "application/json"); }
+
+    Database& database() { return dynamic_cast<SqliteStorage&>(server.server().storage()).database(); }
+
+    // Fills the file to its last page, as a full disk would.
+    void fillTheFile()
+    {
+        auto lock = database().lock();
+        Statement pages(database(), "PRAGMA page_count");
+        ASSERT_EQ(pages.step(), SQLITE_ROW);
+        std::string limit = "PRAGMA max_page_count = " + std::to_string(pages.columnInt(0));
+        ASSERT_TRUE(database().execute(limit.c_str()));
     }
 
     ServerFixture server;
-
-private:
-    std::unique_ptr<Database> m_db;
 };
 
 nlohmann::json bodyOf(const httplib::Result& res) { return nlohmann::json::parse(res->body, nullptr, false); }
 
 } // namespace
 
-TEST_F(AnalyticsPostTest, BadDaysCountsAndPostIdsAre400)
+TEST_P(AnalyticsPostTest, BadDaysCountsAndPostIdsAre400)
 {
     const std::string big = "9223372036854775808";   // 2^63
     const std::string bodies[] = {
@@ -78,7 +104,7 @@ TEST_F(AnalyticsPostTest, BadDaysCountsAndPostIdsAre400)
     EXPECT_EQ(stored("bad", "2014-2-24", "a"), std::nullopt);
 }
 
-TEST_F(AnalyticsPostTest, OnlyJsonIsTaken)
+TEST_P(AnalyticsPostTest, OnlyJsonIsTaken)
 {
     const std::string body = R"({"identifier":"typed","data":{"2014-2-24":{"a":1}}})";
     struct Case {
@@ -107,7 +133,7 @@ TEST_F(AnalyticsPostTest, OnlyJsonIsTaken)
     EXPECT_EQ(stored("typed", "2014-2-24", "a"), taken);
 }
 
-TEST_F(AnalyticsPostTest, DaysAreStoredInTheAppsFormAndBoundaryDaysAreTaken)
+TEST_P(AnalyticsPostTest, DaysAreStoredInTheAppsFormAndBoundaryDaysAreTaken)
 {
     auto res = post(R"({"identifier":"days","data":{
         "2014-02-24":{"a":1}, "2014-2-24":{"a":2},
@@ -121,7 +147,7 @@ TEST_F(AnalyticsPostTest, DaysAreStoredInTheAppsFormAndBoundaryDaysAreTaken)
         EXPECT_EQ(stored("days", day, "a"), 1) << day;
 }
 
-TEST_F(AnalyticsPostTest, TheReplySaysWhatWasStored)
+TEST_P(AnalyticsPostTest, TheReplySaysWhatWasStored)
 {
     const std::string body = std::string(R"({"identifier":"reply","post_id":")") + kPostId
         + R"(","data":{"2014-2-24":{"a":1,"b":2},"2014-2-25":{"a":1}}})";
@@ -139,7 +165,7 @@ TEST_F(AnalyticsPostTest, TheReplySaysWhatWasStored)
     EXPECT_EQ(plain->body, R"({"rows":0,"status":"ok"})");
 }
 
-TEST_F(AnalyticsPostTest, AResentPostIsCountedOnce)
+TEST_P(AnalyticsPostTest, AResentPostIsCountedOnce)
 {
     auto body = [](const char* identifier, const char* postId) {
         std::string text = std::string(R"({"identifier":")") + identifier + "\",";
@@ -162,15 +188,17 @@ TEST_F(AnalyticsPostTest, AResentPostIsCountedOnce)
     EXPECT_EQ(stored("dev-3", "2014-2-24", "Просмотр: lost_lamp"), 4);
 }
 
-TEST_F(AnalyticsPostTest, ACountThatWouldOverflowStaysAtTheLargestInteger)
+TEST_P(AnalyticsPostTest, ACountThatWouldOverflowStaysAtTheLargestInteger)
 {
     const std::string body = R"({"identifier":"huge","data":{"2014-2-24":{"a":9223372036854775807}}})";
     ASSERT_EQ(post(body)->status, 200);
     ASSERT_EQ(post(body)->status, 200);
     ASSERT_EQ(post(R"({"identifier":"huge","data":{"2014-2-24":{"a":1}}})")->status, 200);
     EXPECT_EQ(stored("huge", "2014-2-24", "a"), INT64_MAX);
-
-    // Stored as an integer, not turned into a float.
+    if (GetParam() != Backend::Sqlite)
+        return;   // PostgreSQL's column is a bigint: no float can be stored in it
+    // Stored as an integer, not turned into a float (which would read back as the largest
+    // integer too).
     Database db;
     ASSERT_TRUE(db.open(server.settings.dbPath, nullptr));
     Statement type(db, "SELECT typeof(count) FROM analytics WHERE identifier = 'huge'");
@@ -178,18 +206,11 @@ TEST_F(AnalyticsPostTest, ACountThatWouldOverflowStaysAtTheLargestInteger)
     EXPECT_EQ(type.columnText(0), "integer");
 }
 
-TEST_F(AnalyticsPostTest, APostIsAcknowledgedOnlyOnceItsCountsAreStored)
+TEST_F(SqliteFullFileTest, APostIsAcknowledgedOnlyOnceItsCountsAreStored)
 {
     const std::string body = std::string(R"({"identifier":"full","post_id":")") + kPostId
         + R"(","data":{"2014-2-24":{"a":1}}})";
-    // Fill the file to its last page, as a full disk would.
-    {
-        auto lock = server.server().database().lock();
-        Statement pages(server.server().database(), "PRAGMA page_count");
-        ASSERT_EQ(pages.step(), SQLITE_ROW);
-        std::string limit = "PRAGMA max_page_count = " + std::to_string(pages.columnInt(0));
-        ASSERT_TRUE(server.server().database().execute(limit.c_str()));
-    }
+    fillTheFile();
     // Enough rows that they cannot fit in the pages there are.
     std::string many = R"({"identifier":"full","data":{"2014-2-24":{)";
     for (int i = 0; i < 2000; ++i)
@@ -205,28 +226,25 @@ TEST_F(AnalyticsPostTest, APostIsAcknowledgedOnlyOnceItsCountsAreStored)
 
     // Room again: the post whose id was refused is stored now, not taken for a resend.
     {
-        auto lock = server.server().database().lock();
-        ASSERT_TRUE(server.server().database().execute("PRAGMA max_page_count = 1073741823"));
+        auto lock = database().lock();
+        ASSERT_TRUE(database().execute("PRAGMA max_page_count = 1073741823"));
     }
     auto res = post(body);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, R"({"rows":1,"status":"ok"})");
-    EXPECT_EQ(stored("full", "2014-2-24", "a"), 1);
-    EXPECT_EQ(stored("full", "2014-2-24", "event number 0 " + std::string(40, 'x')), std::nullopt);
+    server.stop();
+    auto& storage = server.readBack();
+    EXPECT_EQ(storage.analyticsCount("full", "2014-2-24", "a").value, 1);
+    EXPECT_EQ(storage.analyticsCount("full", "2014-2-24", "event number 0 " + std::string(40, 'x')).value,
+              std::nullopt);
     EXPECT_NE(server.log().find("analytics: could not store a post: database or disk is full"), std::string::npos)
         << server.log();
 }
 
-TEST_F(AnalyticsPostTest, ADeviceThatCannotBeStoredIs500)
+TEST_F(SqliteFullFileTest, ADeviceThatCannotBeStoredIs500)
 {
-    {
-        auto lock = server.server().database().lock();
-        Statement pages(server.server().database(), "PRAGMA page_count");
-        ASSERT_EQ(pages.step(), SQLITE_ROW);
-        std::string limit = "PRAGMA max_page_count = " + std::to_string(pages.columnInt(0));
-        ASSERT_TRUE(server.server().database().execute(limit.c_str()));
-    }
+    fillTheFile();
     const std::string record = R"({"identifier":"full-token","language":"ru","device":")" + std::string(60000, 'm')
         + R"(","version":"1"})";
     auto res = server.client().Post("/tables/devices_android", {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}},
@@ -236,26 +254,44 @@ TEST_F(AnalyticsPostTest, ADeviceThatCannotBeStoredIs500)
     EXPECT_EQ(res->body, R"({"error":"could not store the device"})");
 }
 
-TEST_F(AnalyticsPostTest, APostWhoseCommitFailsIsNotAcknowledged)
+TEST_P(AnalyticsPostTest, APostWhoseCommitFailsIsNotAcknowledged)
 {
-    // Every statement succeeds; only the COMMIT is refused (a commit hook that says no turns it
-    // into a rollback), as when the disk fills while the log is written.
-    {
-        auto lock = server.server().database().lock();
-        sqlite3_commit_hook(server.server().database().handle(), [](void*) { return 1; }, nullptr);
-    }
+    // Every statement succeeds; only the COMMIT is refused, as when the disk fills while the
+    // log is written.
+    std::string error;
+    ASSERT_TRUE(server.refuseCommits(true, &error)) << error;
     const std::string body = std::string(R"({"identifier":"commit","post_id":")") + kPostId
         + R"(","data":{"2014-2-24":{"a":1}}})";
     auto refused = post(body);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 500);
     EXPECT_EQ(refused->body, R"({"error":"could not store the counts"})");
-    {
-        auto lock = server.server().database().lock();
-        sqlite3_commit_hook(server.server().database().handle(), nullptr, nullptr);
-    }
+    const std::string record = R"({"identifier":"commit-token","language":"ru","device":"m","version":"1"})";
+    auto device = server.client().Post("/tables/devices_android", {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}},
+                                       record, "application/json");
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->status, 500);
+    EXPECT_EQ(device->body, R"({"error":"could not store the device"})");
+    ASSERT_TRUE(server.refuseCommits(false, &error)) << error;
     auto stored = post(body);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->body, R"({"rows":1,"status":"ok"})") << "the refused post's id was not kept";
     EXPECT_EQ(this->stored("commit", "2014-2-24", "a"), 1);
+}
+
+TEST_P(AnalyticsPostTest, APostOfManyRowsIsStoredWholeAndOnce)
+{
+    // More rows than one statement takes on PostgreSQL: several statements, one transaction.
+    std::string body = std::string(R"({"identifier":"many","post_id":")") + kPostId + R"(","data":{"2014-2-24":{)";
+    for (int i = 0; i < 1200; ++i)
+        body += (i ? "," : "") + std::string("\"event ") + std::to_string(i) + "\":" + std::to_string(i + 1);
+    body += R"(},"2014-02-24":{"event 0":5}}})";
+    auto first = post(body);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, R"({"rows":1201,"status":"ok"})");
+    auto again = post(body);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, R"({"duplicate":true,"rows":1201,"status":"ok"})");
+    EXPECT_EQ(stored("many", "2014-2-24", "event 0"), 6);
+    EXPECT_EQ(stored("many", "2014-2-24", "event 1199"), 1200);
 }

@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "AnalyticsStore.h"
-#include "Database.h"
-#include "DeviceTable.h"
 #include "RawSocket.h"
 #include "ServerFixture.h"
 
@@ -16,21 +13,30 @@ using namespace lumetta::server::testing;
 
 namespace {
 
-class LumettaServerTest : public ::testing::Test {
+// Every request of the app, whichever engine keeps the posts.
+class LumettaServerTest : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.running()); }
+    void SetUp() override
+    {
+        if (!server.skipReason().empty())
+            GTEST_SKIP() << server.skipReason();
+        ASSERT_TRUE(server.running()) << server.error();
+    }
 
     httplib::Result post(const std::string& path, const std::string& body, httplib::Headers headers = {})
     {
         return server.client().Post(path.c_str(), headers, body, "application/json");
     }
 
-    ServerFixture server;
+    ServerFixture server{{.backend = GetParam()}};
 };
+
+INSTANTIATE_TEST_SUITE_P(Engines, LumettaServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendParamName<::testing::TestParamInfo<Backend>>);
 
 } // namespace
 
-TEST_F(LumettaServerTest, EveryGetPathAnswersItsContentWithItsType)
+TEST_P(LumettaServerTest, EveryGetPathAnswersItsContentWithItsType)
 {
     struct Case {
         const char* path;
@@ -64,7 +70,7 @@ TEST_F(LumettaServerTest, EveryGetPathAnswersItsContentWithItsType)
     }
 }
 
-TEST_F(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
+TEST_P(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
 {
     const std::string video = readFile(server.content / "episodes/7/video.mp4");
     const std::string total = std::to_string(video.size());
@@ -108,7 +114,7 @@ TEST_F(LumettaServerTest, VideoRangesAnswer206OrRefuse416)
     }
 }
 
-TEST_F(LumettaServerTest, PathsOutsideTheContentOrWithUnsafeKeysAreNotFound)
+TEST_P(LumettaServerTest, PathsOutsideTheContentOrWithUnsafeKeysAreNotFound)
 {
     const char* paths[] = {
         "/lumetta/../secret/video/",
@@ -133,7 +139,7 @@ TEST_F(LumettaServerTest, PathsOutsideTheContentOrWithUnsafeKeysAreNotFound)
     }
 }
 
-TEST_F(LumettaServerTest, AnalyticsCountsAddUpPerDeviceDayAndEvent)
+TEST_P(LumettaServerTest, AnalyticsCountsAddUpPerDeviceDayAndEvent)
 {
     auto first = post("/analytics/", R"({"identifier":"dev-1","appname":"Lumetta","platform":"Android",
         "data":{"2014-2-24":{"Просмотр: lost_lamp":2,"Share to vk":1},"2014-2-25":{"Просмотр: lost_lamp":1}}})");
@@ -147,16 +153,14 @@ TEST_F(LumettaServerTest, AnalyticsCountsAddUpPerDeviceDayAndEvent)
     }
     server.stop();
 
-    Database db;
-    ASSERT_TRUE(db.open(server.settings.dbPath, nullptr));
-    AnalyticsStore store(db);
-    EXPECT_EQ(store.count("dev-1", "2014-2-24", "Просмотр: lost_lamp"), 5);
-    EXPECT_EQ(store.count("dev-1", "2014-2-24", "Share to vk"), 1);
-    EXPECT_EQ(store.count("dev-1", "2014-2-25", "Просмотр: lost_lamp"), 1);
-    EXPECT_EQ(store.count("dev-2", "2014-2-24", "Просмотр: lost_lamp"), 1);
+    auto& store = server.readBack();
+    EXPECT_EQ(store.analyticsCount("dev-1", "2014-2-24", "Просмотр: lost_lamp").value, 5);
+    EXPECT_EQ(store.analyticsCount("dev-1", "2014-2-24", "Share to vk").value, 1);
+    EXPECT_EQ(store.analyticsCount("dev-1", "2014-2-25", "Просмотр: lost_lamp").value, 1);
+    EXPECT_EQ(store.analyticsCount("dev-2", "2014-2-24", "Просмотр: lost_lamp").value, 1);
 }
 
-TEST_F(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
+TEST_P(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
 {
     const char* bodies[] = {
         "{not json",
@@ -172,6 +176,9 @@ TEST_F(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
         R"({"identifier":"bad","data":{"2014-2-24":{"a":"1"}}})",
         R"({"identifier":"bad","data":{"2014-2-24":{"a":0}}})",
         R"({"identifier":"bad","data":{"2014-2-24":{"a":1.5}}})",
+        // A text that one engine could store and the other could not.
+        R"({"identifier":"bad","data":{"2014-2-24":{"a\u0000b":1}}})",
+        R"({"identifier":"bad\u0000","data":{"2014-2-24":{"a":1}}})",
         // One bad count spoils the whole post.
         R"({"identifier":"bad","data":{"2014-2-23":{"good":1},"2014-2-24":{"a":-1}}})",
     };
@@ -182,12 +189,12 @@ TEST_F(LumettaServerTest, MalformedAnalyticsPostsAre400AndStoreNothing)
         EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << body;
     }
     server.stop();
-    Database db;
-    ASSERT_TRUE(db.open(server.settings.dbPath, nullptr));
-    EXPECT_EQ(AnalyticsStore(db).count("bad", "2014-2-23", "good"), std::nullopt);
+    auto count = server.readBack().analyticsCount("bad", "2014-2-23", "good");
+    ASSERT_TRUE(count.ok()) << count.why;
+    EXPECT_EQ(count.value, std::nullopt);
 }
 
-TEST_F(LumettaServerTest, BodiesOverTheirEndpointsLimitAre413)
+TEST_P(LumettaServerTest, BodiesOverTheirEndpointsLimitAre413)
 {
     struct Case {
         const char* path;
@@ -202,7 +209,7 @@ TEST_F(LumettaServerTest, BodiesOverTheirEndpointsLimitAre413)
     }
 }
 
-TEST_F(LumettaServerTest, DeviceTableWantsTheApplicationKey)
+TEST_P(LumettaServerTest, DeviceTableWantsTheApplicationKey)
 {
     const std::string record = R"({"identifier":"token-1","language":"ru","device":"Nexus 7","version":"12"})";
     const std::string key = ServerFixture::kAppKey;
@@ -245,16 +252,14 @@ TEST_F(LumettaServerTest, DeviceTableWantsTheApplicationKey)
     EXPECT_EQ(replaced["id"], stored["id"]);
 
     server.stop();
-    Database db;
-    ASSERT_TRUE(db.open(server.settings.dbPath, nullptr));
-    auto row = DeviceTable(db).find("token-1");
+    auto row = server.readBack().findDevice("token-1").value;
     ASSERT_TRUE(row);
     EXPECT_EQ(row->device, "Nexus 10");
     EXPECT_EQ(row->version, "13");
     EXPECT_EQ(server.log().find(key), std::string::npos) << "the application key must not reach the log";
 }
 
-TEST_F(LumettaServerTest, DeviceRecordsWithMissingOrMistypedMembersAre400)
+TEST_P(LumettaServerTest, DeviceRecordsWithMissingOrMistypedMembersAre400)
 {
     const char* bodies[] = {
         "{oops",
@@ -265,6 +270,7 @@ TEST_F(LumettaServerTest, DeviceRecordsWithMissingOrMistypedMembersAre400)
         R"({"identifier":"t","language":5,"device":"m","version":"1"})",
         R"({"identifier":"t","language":"ru","device":null,"version":"1"})",
         R"({"identifier":"t","language":"ru","device":"m","version":[1]})",
+        R"({"identifier":"t\u0000","language":"ru","device":"m","version":"1"})",
     };
     for (const char* body : bodies) {
         auto res = post("/tables/devices_android", body, {{"X-ZUMO-APPLICATION", ServerFixture::kAppKey}});
@@ -273,7 +279,7 @@ TEST_F(LumettaServerTest, DeviceRecordsWithMissingOrMistypedMembersAre400)
     }
 }
 
-TEST_F(LumettaServerTest, OneLogLinePerRequestWithMethodPathStatusAndBytes)
+TEST_P(LumettaServerTest, OneLogLinePerRequestWithMethodPathStatusAndBytes)
 {
     auto client = server.client();
     ASSERT_TRUE(client.Get("/lumetta/"));

@@ -1,8 +1,10 @@
 // A small content directory written by the test, and lumetta-server running on it in-process on
-// a free 127.0.0.1 port, with its own temporary database.
+// a free 127.0.0.1 port, with its own temporary database: a SQLite file, or a database of its
+// own in a PostgreSQL that the test process starts once.
 //
-//   ServerFixture f;                     // or ServerFixture f({.rate = 100000});
+//   ServerFixture f;                     // or ServerFixture f({.rate = 100000, .backend = Backend::Postgres});
 //   auto res = f.client().Get("/lumetta/");
+//   f.readBack().analyticsCount(...);     // what was stored, as a fresh server would read it
 #pragma once
 
 #include <filesystem>
@@ -12,12 +14,18 @@
 #include <string>
 #include <thread>
 
+#include <stdexcept>
+
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <httplib.h>
 
+#include "LocalPostgres.h"
 #include "LumettaServer.h"
+#include "OpenStorage.h"
 #include "ServerSettings.h"
+#include "SqliteStorage.h"
 
 namespace lumetta::server::testing {
 
@@ -74,6 +82,34 @@ struct Fixture {
     static constexpr size_t kVideoSize = 200 * 1000;
 };
 
+enum class Backend { Sqlite, Postgres };
+
+inline std::string backendName(Backend backend) { return backend == Backend::Sqlite ? "Sqlite" : "Postgres"; }
+
+// For INSTANTIATE_TEST_SUITE_P(..., ::testing::Values(Backend::Sqlite, Backend::Postgres), backendParamName).
+template <class Info>
+std::string backendParamName(const Info& info)
+{
+    return backendName(info.param);
+}
+
+// One PostgreSQL for all the fixtures of a test process, each of which takes a database of its
+// own; none (with the reason) where it cannot run.
+inline LocalPostgres* sharedPostgres(std::string* skip, std::string* error)
+{
+    static const std::string unavailable = LocalPostgres::unavailableReason();
+    if (!unavailable.empty()) {
+        *skip = unavailable;
+        return nullptr;
+    }
+    static std::unique_ptr<LocalPostgres> postgres = std::make_unique<LocalPostgres>();
+    if (!postgres->ready()) {
+        *error = "PostgreSQL did not start: " + postgres->errors();
+        return nullptr;
+    }
+    return postgres.get();
+}
+
 class ServerFixture {
 public:
     struct Options {
@@ -82,6 +118,7 @@ public:
         unsigned idleTimeout = 30;
         unsigned requestDeadline = 30;
         unsigned maxConnections = 4096;
+        Backend backend = Backend::Sqlite;
     };
 
     ServerFixture()
@@ -105,9 +142,10 @@ public:
         settings.maxConnections = options.maxConnections;
         settings.threads = 2;
         settings.admobUnit = "0123456789abcde";
+        if (options.backend == Backend::Postgres && !usePostgres())
+            return;
         m_server = std::make_unique<LumettaServer>(settings, m_log);
-        std::string error;
-        m_open = m_server->open(&error);
+        m_open = m_server->open(&m_error);
         if (m_open)
             m_thread = std::thread([this] { m_server->serve(); });
     }
@@ -116,13 +154,56 @@ public:
 
     void stop()
     {
-        if (m_thread.joinable()) {
+        if (m_server && m_thread.joinable()) {
             m_server->stop();
             m_thread.join();
         }
     }
 
     bool running() const { return m_open; }
+    // Why the backend cannot be had here (the test is skipped), or why the server did not open.
+    const std::string& skipReason() const { return m_skip; }
+    const std::string& error() const { return m_error; }
+    LocalPostgres* postgres() const { return m_postgres; }
+    const std::string& databaseName() const { return m_database; }
+
+    // The database as a new server would read it; for SQLite only once stop() has run.
+    Storage& readBack()
+    {
+        if (!m_readBack) {
+            std::string error;
+            m_readBack = openStorage(settings, [](const std::string&) {}, &error);
+            if (!m_readBack)
+                throw std::runtime_error("cannot read the database back: " + error);
+        }
+        return *m_readBack;
+    }
+
+    // Makes every commit of the server fail (as a disk that fills while the log is written) or
+    // work again.
+    bool refuseCommits(bool refuse, std::string* error = nullptr)
+    {
+        if (!m_postgres) {
+            auto* sqlite = dynamic_cast<SqliteStorage*>(&m_server->storage());
+            if (!sqlite)
+                return false;
+            auto lock = sqlite->database().lock();
+            // A commit hook that says no turns the COMMIT into a rollback.
+            int (*sayNo)(void*) = [](void*) { return 1; };
+            sqlite3_commit_hook(sqlite->database().handle(), refuse ? sayNo : nullptr, nullptr);
+            return true;
+        }
+        // A deferred constraint trigger runs at COMMIT, so every statement before it succeeds.
+        const char* sql = refuse
+            ? "CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$;"
+              "CREATE CONSTRAINT TRIGGER refuse_analytics AFTER INSERT OR UPDATE ON analytics "
+              "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_commit();"
+              "CREATE CONSTRAINT TRIGGER refuse_devices AFTER INSERT OR UPDATE ON devices_android "
+              "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_commit();"
+            : "DROP TRIGGER refuse_analytics ON analytics; DROP TRIGGER refuse_devices ON devices_android;";
+        return m_postgres->execute(m_database, sql, error);
+    }
     LumettaServer& server() { return *m_server; }
     int port() const { return m_server->port(); }
     httplib::Client client() const
@@ -163,8 +244,27 @@ private:
         writeFile(m_dir.path() / "secret.png", "secret");
     }
 
+    bool usePostgres()
+    {
+        m_postgres = sharedPostgres(&m_skip, &m_error);
+        if (!m_postgres)
+            return false;
+        static int databases = 0;
+        m_database = "lumetta_test_" + std::to_string(++databases);
+        if (!m_postgres->createDatabase(m_database, &m_error)) {
+            m_postgres = nullptr;
+            return false;
+        }
+        settings.dbPath = m_postgres->url(m_database);
+        settings.dbPasswordFile = m_postgres->passwordFile().string();
+        return true;
+    }
+
     TempDir m_dir;
     std::ostringstream m_log;
+    std::string m_skip, m_error, m_database;
+    LocalPostgres* m_postgres = nullptr;
+    std::unique_ptr<Storage> m_readBack;
     std::unique_ptr<LumettaServer> m_server;
     std::thread m_thread;
     bool m_open = false;

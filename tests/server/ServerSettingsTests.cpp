@@ -114,3 +114,26 @@ TEST(ServerBinary, HelpExitsZeroAndABadFlagExitsTwoWithTheUsage)
     EXPECT_NE(badText.find("usage: lumetta-server"), std::string::npos);
     fs::remove(out);
 }
+
+TEST(ServerSettings, DatabaseSettingsComeFromFlagsOrTheConfigFileWithinTheirBounds)
+{
+    auto defaults = parseCommandLine({});
+    EXPECT_EQ(defaults.settings.dbPool, 4u);
+    EXPECT_EQ(defaults.settings.dbConnectTimeout, 5u);
+    EXPECT_EQ(defaults.settings.dbPasswordFile, "");
+
+    fs::path config = fs::temp_directory_path() / ("lumetta-db-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(config) << R"({"db": "postgresql://lumetta@db1/lumetta", "db_password_file": "/etc/pw", "db_pool": 8})";
+    auto parsed = parseCommandLine({"--config", config.string(), "--db-connect-timeout", "2"});
+    fs::remove(config);
+    ASSERT_EQ(parsed.action, CommandAction::Serve) << parsed.message;
+    EXPECT_EQ(parsed.settings.dbPath, "postgresql://lumetta@db1/lumetta");
+    EXPECT_EQ(parsed.settings.dbPasswordFile, "/etc/pw");
+    EXPECT_EQ(parsed.settings.dbPool, 8u);
+    EXPECT_EQ(parsed.settings.dbConnectTimeout, 2u);
+
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"--db-pool", "0"}, {"--db-pool", "257"}, {"--db-connect-timeout", "0"}, {"--db-password-file", ""}}) {
+        EXPECT_EQ(parseCommandLine(args).action, CommandAction::Error) << args[0] << " " << args[1];
+    }
+}
