@@ -23,7 +23,8 @@ CREATE TABLE IF NOT EXISTS devices_android (
     language   TEXT NOT NULL,
     device     TEXT NOT NULL,
     version    TEXT NOT NULL,
-    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+    updated_at TEXT NOT NULL DEFAULT (datetime('now')),
+    created_at TEXT DEFAULT (datetime('now'))
 );
 CREATE TABLE IF NOT EXISTS analytics_posts (
     identifier  TEXT NOT NULL,
@@ -32,6 +33,24 @@ CREATE TABLE IF NOT EXISTS analytics_posts (
     PRIMARY KEY (identifier, post_id)
 );
 )sql";
+
+// Files made before devices_android had created_at get the column, each device dated by its
+// last registration (the best that is known of it); their inserts name the column themselves.
+bool addDeviceCreatedAt(Database& db)
+{
+    int found = SQLITE_ERROR;
+    {
+        Statement columns(db, "SELECT 1 FROM pragma_table_info('devices_android') WHERE name = 'created_at'");
+        found = columns.step();
+    }
+    if (found == SQLITE_ROW)
+        return true;
+    if (found != SQLITE_DONE)
+        return false;
+    return db.execute("BEGIN IMMEDIATE; ALTER TABLE devices_android ADD COLUMN created_at TEXT; "
+                      "UPDATE devices_android SET created_at = updated_at; COMMIT;")
+        || (db.execute("ROLLBACK"), false);
+}
 
 } // namespace
 
@@ -60,6 +79,11 @@ bool Database::open(const std::string& path, std::string* error)
     if (!execute(kSchema)) {
         if (error)
             *error = std::string("cannot create tables: ") + sqlite3_errmsg(m_db);
+        return false;
+    }
+    if (!addDeviceCreatedAt(*this)) {
+        if (error)
+            *error = std::string("cannot add created_at to devices_android: ") + sqlite3_errmsg(m_db);
         return false;
     }
     return true;

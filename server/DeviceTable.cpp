@@ -43,7 +43,8 @@ std::optional<DeviceRecord> parseDeviceRecord(const std::string& body, std::stri
 std::optional<DeviceRecord> DeviceTable::upsert(const DeviceRecord& record)
 {
     auto lock = m_db.lock();
-    Statement st(m_db, "INSERT INTO devices_android (identifier, language, device, version) VALUES (?1, ?2, ?3, ?4) "
+    Statement st(m_db, "INSERT INTO devices_android (identifier, language, device, version, created_at) "
+                       "VALUES (?1, ?2, ?3, ?4, datetime('now')) "
                        "ON CONFLICT (identifier) DO UPDATE SET language = excluded.language, "
                        "device = excluded.device, version = excluded.version, updated_at = datetime('now')");
     st.bind(1, record.identifier);
