@@ -178,7 +178,7 @@ async function loadUsage() {
     data: line.counts,
     borderColor: COLOURS[i % COLOURS.length],
     backgroundColor: COLOURS[i % COLOURS.length],
-    tension: 0.2,
+    tension: 0,
   }));
   state.usageChart = drawChart(state.usageChart, $('usage-chart'), 'line', json.days, datasets);
   const rows = json.days.map((day, d) => [day, ...json.series.map((line) => line.counts[d])]);
