@@ -308,7 +308,8 @@ AdminResponse AdminConsole::catalogue()
     ContentStore content(m_settings.contentDir);
     for (auto& item : body["items"]) {
         const std::string pk = item["pk"].get<std::string>();
-        for (auto [name, which] : {std::pair{"thumbnail", EpisodeFile::Thumbnail}, std::pair{"screenshot", EpisodeFile::Screenshot}}) {
+        for (auto [name, which] : {std::pair{"thumbnail", EpisodeFile::Thumbnail}, std::pair{"screenshot", EpisodeFile::Screenshot},
+                                   std::pair{"video", EpisodeFile::Video}}) {
             std::error_code ec;
             auto file = content.episodeFile(pk, which);
             const auto size = file ? std::filesystem::file_size(*file, ec) : 0;

@@ -338,8 +338,13 @@ TEST_F(ConsoleBrowserTest, CatalogueListsEveryItemWithItsPicturesAndSaysWhenUnch
     EXPECT_EQ(page->evaluate("[...document.querySelectorAll('#catalogue-table img')].filter(i => i.naturalWidth > 0).length")
                   .value_or(0),
               2 * listed.size());
-    // Without the studio's program the catalogue is listed, not checked, and says why.
+    // Without the studio's program the catalogue is listed, not checked, and says why; nothing
+    // offers to unpublish what no command could.
     EXPECT_NE(text("#catalogue-note").find("Not checked"), std::string::npos) << text("#catalogue-note");
+    EXPECT_EQ(page->evaluate("[...document.querySelectorAll('button.unpublish')].every(b => b.disabled)").value_or(false), true);
+    // The video's size comes from the file beside the pictures.
+    auto video = page->evaluate("document.querySelector('#catalogue-table tbody tr').cells[7].textContent");
+    EXPECT_TRUE(video && video->is_string() && video->get<std::string>().find("iB") != std::string::npos) << video.value_or("");
 }
 
 TEST_F(ConsoleBrowserTest, WrongPasswordIsRefusedLoggedAndSlowsTheNextTry)

@@ -234,7 +234,8 @@ async function loadCatalogue() {
     tr.dataset.device = item.device;
     tr.appendChild(picture(item.pk, 'thumbnail', item.thumbnail_bytes));
     tr.appendChild(picture(item.pk, 'screenshot', item.screenshot_bytes));
-    for (const text of [item.id, item.language, item.device, item.pk, item.title, formatBytes(item.size_bytes)])
+    const size = item.size_bytes !== null ? item.size_bytes : item.video_bytes;
+    for (const text of [item.id, item.language, item.device, item.pk, item.title, formatBytes(size)])
       tr.appendChild(element('td', text));
     const checks = element('td');
     if (item.problems === null) checks.appendChild(element('span', 'not checked', 'note'));
@@ -248,6 +249,9 @@ async function loadCatalogue() {
     const action = element('td');
     const button = element('button', 'Unpublish', 'danger unpublish');
     button.type = 'button';
+    // Unpublishing is the studio's own command: without it, nothing would be done.
+    button.disabled = !json.checked;
+    if (!json.checked) button.title = 'The studio\'s program is not available on this server.';
     button.addEventListener('click', () => unpublish(item));
     action.appendChild(button);
     tr.appendChild(action);
