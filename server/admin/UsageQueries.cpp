@@ -26,12 +26,6 @@ std::optional<Range> rangeOf(const std::string& from, const std::string& to)
     return Range{*first, *last};
 }
 
-int64_t saturatingAdd(int64_t a, int64_t b)
-{
-    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
-    return b > kMost - a ? kMost : a + b;
-}
-
 } // namespace
 
 std::optional<std::vector<DailyCount>> UsageQueries::dailyCounts(const std::string& from, const std::string& to,

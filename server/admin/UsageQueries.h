@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@
 #include "Database.h"
 
 namespace lumetta::server::admin {
+
+// Counts are summed over devices and days; a sum that would pass 2^63 - 1 is held there, as the
+// server holds a single count.
+inline int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    return b > kMost - a ? kMost : a + b;
+}
 
 struct DailyCount {
     std::string day;   // ISO

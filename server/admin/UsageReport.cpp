@@ -9,12 +9,6 @@ namespace lumetta::server::admin {
 
 namespace {
 
-int64_t saturatingAdd(int64_t a, int64_t b)
-{
-    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
-    return b > kMost - a ? kMost : a + b;
-}
-
 const EventKindInfo& infoOf(EventKind kind)
 {
     for (const auto& info : eventKinds())
