@@ -263,6 +263,9 @@ TEST_F(AdminConsoleTest, ThePageComesWithAPolicyThatAllowsOnlyItsOwnFiles)
     EXPECT_EQ(ask({.method = "GET", .path = "/admin/chart.js"}).body, "window.Chart = function () {};");
     EXPECT_EQ(ask({.method = "GET", .path = "/admin/console.js"}).status, 200);
     EXPECT_EQ(ask({.method = "GET", .path = "/admin/../etc/passwd"}).status, 404);
+    // And the console's port is no second way to the public paths.
+    EXPECT_EQ(ask({.method = "GET", .path = "/lumetta/"}).status, 404);
+    EXPECT_EQ(ask({.method = "POST", .path = "/analytics/", .body = "{}"}).status, 404);
 
     settings.chartjs = dir.file("missing.js");
     makeConsole();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -35,7 +36,17 @@ namespace fs = std::filesystem;
 class ConsoleFixture {
 public:
     static constexpr const char* kPassword = "studio-secret-2014";
-    static constexpr const char* kAppKey = "LumettaDemoPushKey0123456789abcd";
+    // The push back end's key as the app's own settings hold it, so that the app registers.
+    static std::string appKey()
+    {
+        std::ifstream in(std::string(LUMETTA_RESOURCES_DIR) + "/settings.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        auto settings = nlohmann::json::parse(text.str(), nullptr, false);
+        if (settings.is_object() && settings.contains("pushApplicationKey") && settings["pushApplicationKey"].is_string())
+            return settings["pushApplicationKey"].get<std::string>();
+        return "LumettaDemoPushKey0123456789abcd";
+    }
     static constexpr unsigned kIdleSeconds = 900;
 
     struct Options {
@@ -57,7 +68,7 @@ public:
         settings.port = 0;
         settings.contentDir = content.string();
         settings.dbPath = (m_dir / "server.db").string();
-        settings.appKey = kAppKey;
+        settings.appKey = appKey();
         settings.threads = 2;
         settings.adminPort = 0;
         settings.adminIdle = kIdleSeconds;
@@ -135,7 +146,7 @@ public:
     bool registerDevice(const std::string& token)
     {
         nlohmann::json body = {{"identifier", token}, {"language", "ru"}, {"device", "Desktop"}, {"version", "1"}};
-        httplib::Headers headers = {{"X-ZUMO-APPLICATION", kAppKey}};
+        httplib::Headers headers = {{"X-ZUMO-APPLICATION", settings.appKey}};
         auto res = publicClient().Post("/tables/devices_android", headers, body.dump(), "application/json");
         return res && res->status == 201;
     }
