@@ -13,7 +13,7 @@ run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libmpv-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
-  libmicrohttpd-dev libpq-dev
+  libmicrohttpd-dev libpq-dev libsodium-dev libjs-chart.js
   librsvg2-bin imagemagick lame ffmpeg python3 jq
   fonts-comfortaa fonts-dejavu-core
   xdg-utils
@@ -23,10 +23,11 @@ run_packages=(
 # deployment test and the server benchmark as a plain binary; the service Debian starts with it
 # is stopped below. openssl makes the HTTPS test's private CA. postgresql gives the tests and the
 # posts benchmark their own PostgreSQL server (initdb and postgres in a temporary directory);
-# the cluster and service Debian starts with it are stopped below too.
+# the cluster and service Debian starts with it are stopped below too. chromium runs the studio
+# console's browser tests, headless.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx xvfb xauth
+  nginx xvfb xauth chromium
   curl
   clang libclang-rt-14-dev openssl
   postgresql

@@ -36,6 +36,27 @@ const std::map<std::string, Limit> kLimits = {
     {"threads", {&ServerSettings::threads, 64}},
     {"db_pool", {&ServerSettings::dbPool, 256}},
     {"db_connect_timeout", {&ServerSettings::dbConnectTimeout, 600}},
+    {"admin_idle", {&ServerSettings::adminIdle, 86'400}},
+    {"studio_timeout", {&ServerSettings::studioTimeout, 3'600}},
+    {"studio_max_output", {&ServerSettings::studioMaxOutput, 256 * 1024 * 1024}},
+    {"push_max_bytes", {&ServerSettings::pushMaxBytes, 4'000}},
+    {"admin_max_days", {&ServerSettings::adminMaxDays, 3'660}},
+    {"admin_max_series", {&ServerSettings::adminMaxSeries, 500}},
+    {"admin_max_rows", {&ServerSettings::adminMaxRows, 100'000'000}},
+};
+
+const std::map<std::string, std::string ServerSettings::*> kTexts = {
+    {"bind", &ServerSettings::bind},
+    {"content", &ServerSettings::contentDir},
+    {"db", &ServerSettings::dbPath},
+    {"db_password_file", &ServerSettings::dbPasswordFile},
+    {"app_key", &ServerSettings::appKey},
+    {"admob_unit", &ServerSettings::admobUnit},
+    {"admin_bind", &ServerSettings::adminBind},
+    {"admin_password_file", &ServerSettings::adminPasswordFile},
+    {"studio", &ServerSettings::studio},
+    {"push_relay", &ServerSettings::pushRelay},
+    {"chartjs", &ServerSettings::chartjs},
 };
 
 // Applies one named setting given as text (a flag's value); false with a message when it is bad.
@@ -62,18 +83,21 @@ bool applyText(ServerSettings& s, const std::string& name, const std::string& va
             return false;
         }
         s.*(limit->second.field) = static_cast<unsigned>(*number);
-    } else if (name == "bind") {
-        s.bind = value;
-    } else if (name == "content") {
-        s.contentDir = value;
-    } else if (name == "db") {
-        s.dbPath = value;
-    } else if (name == "db_password_file") {
-        s.dbPasswordFile = value;
-    } else if (name == "app_key") {
-        s.appKey = value;
-    } else if (name == "admob_unit") {
-        s.admobUnit = value;
+    } else if (name == "admin_port") {
+        auto port = parseUnsigned(value);
+        if (!port || *port > 65535) {
+            message = "bad admin_port: " + value;
+            return false;
+        }
+        s.adminPort = static_cast<int>(*port);
+    } else if (name == "admin_secure_cookie") {
+        if (value != "true" && value != "false") {
+            message = "bad admin_secure_cookie: " + value + " (true or false)";
+            return false;
+        }
+        s.adminSecureCookie = value == "true";
+    } else if (auto text = kTexts.find(name); text != kTexts.end()) {
+        s.*(text->second) = value;
     } else {
         message = "unknown setting: " + name;
         return false;
@@ -105,8 +129,10 @@ bool applyConfigFile(ServerSettings& s, const std::string& path, std::string& me
             value = it.value().get<std::string>();
         else if (it.value().is_number_unsigned())
             value = std::to_string(it.value().get<uint64_t>());
+        else if (it.value().is_boolean())
+            value = it.value().get<bool>() ? "true" : "false";
         else {
-            message = "config file: " + it.key() + " must be a string or a non-negative whole number";
+            message = "config file: " + it.key() + " must be a string, a non-negative whole number or a boolean";
             return false;
         }
         if (!applyText(s, it.key(), value, message)) {
@@ -124,6 +150,11 @@ const std::map<std::string, std::string> kFlags = {
     {"--idle-timeout", "idle_timeout"}, {"--request-deadline", "request_deadline"}, {"--threads", "threads"},
     {"--db-password-file", "db_password_file"}, {"--db-pool", "db_pool"},
     {"--db-connect-timeout", "db_connect_timeout"},
+    {"--admin-port", "admin_port"}, {"--admin-bind", "admin_bind"}, {"--admin-password-file", "admin_password_file"},
+    {"--admin-idle", "admin_idle"}, {"--admin-secure-cookie", "admin_secure_cookie"}, {"--studio", "studio"},
+    {"--studio-timeout", "studio_timeout"}, {"--studio-max-output", "studio_max_output"},
+    {"--push-relay", "push_relay"}, {"--push-max-bytes", "push_max_bytes"}, {"--admin-max-days", "admin_max_days"},
+    {"--admin-max-series", "admin_max_series"}, {"--admin-max-rows", "admin_max_rows"}, {"--chartjs", "chartjs"},
 };
 
 } // namespace
@@ -146,6 +177,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
         result.action = CommandAction::Export;
         result.exportDir = args[1];
         i = 2;
+    } else if (!args.empty() && args[0] == "admin-password") {
+        // The password itself never comes from the command line: it would show in ps and the
+        // shell's history. It is read from the terminal or stdin.
+        result.action = CommandAction::AdminPassword;
+        i = 1;
     }
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -186,6 +222,7 @@ std::string usageText()
 {
     return "usage: lumetta-server [options]\n"
            "       lumetta-server export DIR [options]\n"
+           "       lumetta-server admin-password [--admin-password-file FILE | --config FILE]\n"
            "\n"
            "Serves the Lumetta catalogue, pictures, videos and lists, and takes the analytics\n"
            "and push-device posts. 'export DIR' writes every GET path as a static tree instead.\n"
@@ -214,11 +251,44 @@ std::string usageText()
            "                     close a connection whose request header and body take\n"
            "                     longer than S seconds to arrive (default 30)\n"
            "  --threads N        event loops (default 4)\n"
+           "\n"
+           "studio console (off unless --admin-port is given):\n"
+           "  --admin-port N     port of the console (0: any free port)\n"
+           "  --admin-bind ADDR  address of the console (default 127.0.0.1)\n"
+           "  --admin-password-file FILE\n"
+           "                     the password's hash, set by 'admin-password' (reads the\n"
+           "                     password from the terminal or stdin; default\n"
+           "                     ./lumetta-server.password)\n"
+           "  --admin-idle S     end a console session after S idle seconds (default 900)\n"
+           "  --admin-secure-cookie true|false\n"
+           "                     the console is reached over HTTPS: Secure cookie (default false)\n"
+           "  --admin-max-days N days one usage view may span (default 366)\n"
+           "  --admin-max-series N\n"
+           "                     lines of one usage chart (default 40)\n"
+           "  --admin-max-rows N (day, event) rows one usage view reads (default 200000)\n"
+           "  --studio PATH      the studio's program for the catalogue page\n"
+           "  --studio-timeout S a studio command's time at most (default 60)\n"
+           "  --studio-max-output N\n"
+           "                     bytes of a studio command's output (default 4194304)\n"
+           "  --push-relay URL   where push messages go (default http://127.0.0.1:8081/push)\n"
+           "  --push-max-bytes N bytes of a push message (default 1000)\n"
+           "  --chartjs FILE     the chart library (default Debian's libjs-chart.js)\n"
+           "\n"
            "  --config FILE      JSON file with the same settings (port, bind, content, db,\n"
            "                     app_key, rate, admob_unit, max_connections, per_address,\n"
            "                     idle_timeout, request_deadline, threads, db_password_file,\n"
-           "                     db_pool, db_connect_timeout); flags win over it\n"
+           "                     db_pool, db_connect_timeout, admin_port, ...: the flags'\n"
+           "                     names with underscores); flags win over it\n"
            "  --help             this text\n";
+}
+
+std::string defaultStudioProgram()
+{
+#ifdef LUMETTA_DEFAULT_STUDIO
+    return LUMETTA_DEFAULT_STUDIO;
+#else
+    return "lumetta-studio";
+#endif
 }
 
 std::string describeSecret(const std::string& secret)

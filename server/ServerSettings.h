@@ -7,8 +7,12 @@
 //   {"port": 8080, "bind": "127.0.0.1", "content": "content", "db": "lumetta.db",
 //    "app_key": "...", "rate": 0, "admob_unit": "...", "max_connections": 4096,
 //    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4,
-//    "db_password_file": "...", "db_pool": 4, "db_connect_timeout": 5}
+//    "db_password_file": "...", "db_pool": 4, "db_connect_timeout": 5,
+//    "admin_port": 8090, "admin_bind": "127.0.0.1", "admin_password_file": "...", "admin_idle": 900,
+//    "studio": "...", "push_relay": "...", "chartjs": "...", ...}
 // Flags win over the file, whatever their order.
+//
+//   lumetta-server admin-password [--admin-password-file FILE]   sets the studio console's password
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,9 @@
 #include <vector>
 
 namespace lumetta::server {
+
+// The build's own lumetta-studio, else "lumetta-studio" from PATH.
+std::string defaultStudioProgram();
 
 struct ServerSettings {
     int port = 8080;
@@ -42,9 +49,27 @@ struct ServerSettings {
     unsigned idleTimeout = 30;       // seconds without a byte either way before a connection is closed
     unsigned requestDeadline = 30;   // seconds for a request's whole header and body to arrive
     unsigned threads = 4;            // event loops sharing the listening socket
+
+    // The studio console: off unless a port is given (0 takes any free port).
+    int adminPort = -1;
+    std::string adminBind = "127.0.0.1";
+    // The console password's Argon2id hash, written by `lumetta-server admin-password`, mode 0600.
+    std::string adminPasswordFile = "lumetta-server.password";
+    unsigned adminIdle = 900;        // seconds without a request before a console session ends
+    bool adminSecureCookie = false;  // the console is reached over HTTPS (a proxy in front)
+    std::string studio = defaultStudioProgram();   // the studio's program, for the catalogue page
+    unsigned studioTimeout = 60;     // seconds a studio command may run
+    unsigned studioMaxOutput = 4 * 1024 * 1024;    // bytes of a studio command's output read
+    // Where push messages go to reach the devices (the networks' stand-in's relay locally).
+    std::string pushRelay = "http://127.0.0.1:8081/push";
+    unsigned pushMaxBytes = 1000;    // bytes of a push message's text
+    unsigned adminMaxDays = 366;     // days one usage or devices view may span
+    unsigned adminMaxSeries = 40;    // lines of one usage chart; the busiest are kept
+    unsigned adminMaxRows = 200'000; // (day, event) rows one usage view reads from the database
+    std::string chartjs = "/usr/share/javascript/chart.js/chart.min.js";   // Debian's libjs-chart.js
 };
 
-enum class CommandAction { Serve, Export, Help, Error };
+enum class CommandAction { Serve, Export, AdminPassword, Help, Error };
 
 struct CommandLine {
     CommandAction action = CommandAction::Serve;

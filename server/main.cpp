@@ -1,11 +1,17 @@
 // lumetta-server: serves the demo or real content to the app, or exports it as a static tree.
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include "AdminConsole.h"
+#include "AdminListener.h"
+#include "AdminPasswordCommand.h"
 #include "ContentStore.h"
 #include "LumettaServer.h"
 #include "ServerSettings.h"
@@ -35,6 +41,8 @@ int main(int argc, char** argv)
         std::cout << "exported " << paths->size() << " paths to " << command.exportDir << "\n";
         return 0;
     }
+    case CommandAction::AdminPassword:
+        return admin::runAdminPasswordCommand(command.settings.adminPasswordFile, STDIN_FILENO, std::cerr);
     case CommandAction::Serve:
         break;
     }
@@ -57,11 +65,36 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    LumettaServer server(command.settings, std::cout);
     std::string error;
+    // Without a password the console refuses to start, and so does the server that was asked
+    // for it: before it opens anything, so that nothing claims to be serving.
+    if (command.settings.adminPort >= 0 && !admin::AdminConsole::passwordHash(command.settings, &error)) {
+        std::cerr << "lumetta-server: " << error << "\n";
+        return 1;
+    }
+    LumettaServer server(command.settings, std::cout);
     if (!server.open(&error)) {
         std::cerr << "lumetta-server: " << error << "\n";
         return 1;
+    }
+    // The studio console, on its own listener: a server asked for it does not start without it.
+    // One write a line, so that its lines never mix with the server's own.
+    auto log = [](const std::string& line) { std::cout << (line + "\n") << std::flush; };
+    std::unique_ptr<admin::AdminConsole> console;
+    std::unique_ptr<admin::AdminListener> listener;
+    if (command.settings.adminPort >= 0) {
+        console = admin::AdminConsole::create(command.settings, server.storage(), log, &error);
+        listener = console ? std::make_unique<admin::AdminListener>(*console, log) : nullptr;
+        if (!listener || !listener->start(command.settings.adminBind, command.settings.adminPort, &error)) {
+            std::cerr << "lumetta-server: " << error << "\n";
+            server.stop();
+            return 1;
+        }
+        log("studio console on http://" + command.settings.adminBind + ":" + std::to_string(listener->port()) + "/admin/");
+        if (command.settings.adminBind != "127.0.0.1" && command.settings.adminBind != "::1"
+            && command.settings.adminBind != "localhost")
+            log("admin: warning: the console listens beyond this machine; reach it only through HTTPS "
+                "(--admin-secure-cookie true behind a TLS proxy)");
     }
     std::thread waiter([&] {
         int signal = 0;
@@ -69,6 +102,8 @@ int main(int argc, char** argv)
         server.stop();
     });
     bool ok = server.serve();
+    if (listener)
+        listener->stop();
     // serve() may also end on its own; wake the waiter so it can be joined.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();

@@ -1,5 +1,6 @@
 #include "PostgresStorage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -298,11 +299,13 @@ Answer<std::optional<DeviceRecord>> PostgresStorage::findDevice(const std::strin
     });
 }
 
-Answer<std::vector<DailyCount>> PostgresStorage::dailyCounts(const std::string& fromIso, const std::string& toIso)
+Answer<std::vector<DailyCount>> PostgresStorage::dailyCounts(const std::string& fromIso, const std::string& toIso,
+                                                             size_t limit)
 {
     using Rows = std::vector<DailyCount>;
     if (!isIsoDay(fromIso) || !isIsoDay(toIso))
         return badRange<Rows>();
+    const std::string limitText = std::to_string(std::min<size_t>(limit, INT64_MAX));
     return withConnection<Rows>(m_pool, [&](PgPool::Lease& lease) -> Answer<Rows> {
         // The sum of many devices' counts may pass a 64-bit integer: it is taken as numeric and
         // held at the largest one, as each device's own count is.
@@ -310,8 +313,8 @@ Answer<std::vector<DailyCount>> PostgresStorage::dailyCounts(const std::string& 
                         "SELECT to_char(day_date, 'YYYY-MM-DD'), event, "
                         "LEAST(sum(count), 9223372036854775807)::bigint FROM analytics "
                         "WHERE day_date BETWEEN $1::date AND $2::date "
-                        "GROUP BY day_date, event ORDER BY day_date, event COLLATE \"C\"",
-                        {fromIso.c_str(), toIso.c_str()});
+                        "GROUP BY day_date, event ORDER BY day_date, event COLLATE \"C\" LIMIT $3::bigint",
+                        {fromIso.c_str(), toIso.c_str(), limitText.c_str()});
         if (!st.tuplesOk())
             return failure<Rows>(lease, st);
         Rows rows;

@@ -29,7 +29,8 @@ public:
                                                   const std::string& event) override;
     Answer<DeviceRecord> upsertDevice(const DeviceRecord& record) override;
     Answer<std::optional<DeviceRecord>> findDevice(const std::string& identifier) override;
-    Answer<std::vector<DailyCount>> dailyCounts(const std::string& fromIso, const std::string& toIso) override;
+    Answer<std::vector<DailyCount>> dailyCounts(const std::string& fromIso, const std::string& toIso,
+                                                size_t limit) override;
     Answer<std::vector<DayTotal>> registrationsPerDay(const std::string& fromIso, const std::string& toIso) override;
     Answer<int64_t> deviceCount() override;
     Answer<std::vector<std::string>> deviceTokens() override;

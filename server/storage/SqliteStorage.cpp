@@ -47,7 +47,8 @@ Answer<std::optional<DeviceRecord>> SqliteStorage::findDevice(const std::string&
     return okAnswer(m_devices.find(identifier));
 }
 
-Answer<std::vector<DailyCount>> SqliteStorage::dailyCounts(const std::string& fromIso, const std::string& toIso)
+Answer<std::vector<DailyCount>> SqliteStorage::dailyCounts(const std::string& fromIso, const std::string& toIso,
+                                                           size_t limit)
 {
     if (!isIsoDay(fromIso) || !isIsoDay(toIso))
         return failedAnswer<std::vector<DailyCount>>("a day range's ends must be dates as YYYY-MM-DD");
@@ -64,10 +65,12 @@ Answer<std::vector<DailyCount>> SqliteStorage::dailyCounts(const std::string& fr
         DailyCount row{st.columnText(0), st.columnText(1), st.columnInt(2)};
         if (!rows.empty() && rows.back().day == row.day && rows.back().event == row.event)
             rows.back().count = saturatingAdd(rows.back().count, row.count);
-        else
+        else if (rows.size() < limit)
             rows.push_back(std::move(row));
+        else
+            break;
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         return failedAnswer<std::vector<DailyCount>>(m_db.lastError());
     return okAnswer(std::move(rows));
 }

@@ -4,7 +4,7 @@
 //
 //   auto storage = openStorage(settings, log, &error);     // see OpenStorage.h
 //   switch (storage->addAnalytics(post, &why).outcome) { case Outcome::Ok: ...200 }
-//   auto days = storage->dailyCounts("2014-02-01", "2014-02-28");
+//   auto days = storage->dailyCounts("2014-02-01", "2014-02-28", 100000);
 //   if (days.ok()) for (auto& row : days.value) ...;
 //
 // Every call is safe from several threads at once. An outcome says how the request that asked
@@ -13,6 +13,7 @@
 // stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,8 +92,11 @@ public:
     virtual Answer<std::optional<DeviceRecord>> findDevice(const std::string& identifier) = 0;
 
     // For the studio's console. Days are ISO dates, both ends included; a range whose ends are
-    // not real dates is Failed. Rows come ordered by day (as a date), then event (bytewise).
-    virtual Answer<std::vector<DailyCount>> dailyCounts(const std::string& fromIso, const std::string& toIso) = 0;
+    // not real dates is Failed. Rows come ordered by day (as a date), then event (bytewise), at
+    // most `limit` of them: any device may post events of its own naming, so their number is
+    // the posters' choice.
+    virtual Answer<std::vector<DailyCount>> dailyCounts(const std::string& fromIso, const std::string& toIso,
+                                                        size_t limit) = 0;
     virtual Answer<std::vector<DayTotal>> registrationsPerDay(const std::string& fromIso, const std::string& toIso) = 0;
     virtual Answer<int64_t> deviceCount() = 0;
     // Every registered device token, in the order of first registration.

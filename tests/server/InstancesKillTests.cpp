@@ -121,7 +121,7 @@ TEST(InstancesBehindNginx, AKilledInstanceAndARestartedDatabaseLoseAndDoubleNoth
     settings.dbPasswordFile = postgres.passwordFile().string();
     auto storage = openStorage(settings, [](const std::string&) {}, &error);
     ASSERT_TRUE(storage) << error;
-    auto days = storage->dailyCounts("2014-02-24", "2014-02-24");
+    auto days = storage->dailyCounts("2014-02-24", "2014-02-24", 1000);
     ASSERT_TRUE(days.ok()) << days.why;
     ASSERT_EQ(days.value.size(), static_cast<size_t>(kPostsEach + 1));
     for (const auto& row : days.value) {

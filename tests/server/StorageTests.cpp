@@ -74,7 +74,7 @@ TEST_P(StorageTest, DailyCountsSumEveryDeviceAndOrderDaysAsDates)
         auto stored = storage().addAnalytics(postOf(body));
         ASSERT_TRUE(stored.ok()) << stored.why;
     }
-    auto days = storage().dailyCounts("2014-02-09", "2014-12-31");
+    auto days = storage().dailyCounts("2014-02-09", "2014-12-31", 1000);
     ASSERT_TRUE(days.ok()) << days.why;
     // "2014-10-1" sorts before "2014-2-9" as text; as dates it comes after. Upper case sorts
     // before lower case, byte by byte, on both engines. A sum past 64 bits stays at the largest.
@@ -87,20 +87,25 @@ TEST_P(StorageTest, DailyCountsSumEveryDeviceAndOrderDaysAsDates)
     };
     EXPECT_EQ(days.value, expected);
 
-    auto oneDay = storage().dailyCounts("2014-02-24", "2014-02-24");
+    auto oneDay = storage().dailyCounts("2014-02-24", "2014-02-24", 1000);
     ASSERT_TRUE(oneDay.ok());
     EXPECT_EQ(oneDay.value, (std::vector<DailyCount>{{"2014-02-24", "a", 7}}));
-    auto none = storage().dailyCounts("2014-03-01", "2014-02-01");
+    auto none = storage().dailyCounts("2014-03-01", "2014-02-01", 1000);
     ASSERT_TRUE(none.ok());
     EXPECT_TRUE(none.value.empty());
+
+    // A limit counts the summed rows, not each device's: the first rows come whole.
+    auto firstTwo = storage().dailyCounts("2014-02-09", "2014-12-31", 2);
+    ASSERT_TRUE(firstTwo.ok()) << firstTwo.why;
+    EXPECT_EQ(firstTwo.value, (std::vector<DailyCount>(expected.begin(), expected.begin() + 2)));
 }
 
 TEST_P(StorageTest, RangesWhoseEndsAreNotIsoDatesAreRefused)
 {
     for (const char* end : {"2014-2-24", "2014-02-30", "2014-13-01", "24.02.2014", "", "2014-02-24'; --"}) {
         SCOPED_TRACE(end);
-        EXPECT_EQ(storage().dailyCounts(end, "2014-12-31").outcome, Outcome::Failed);
-        EXPECT_EQ(storage().dailyCounts("2014-01-01", end).outcome, Outcome::Failed);
+        EXPECT_EQ(storage().dailyCounts(end, "2014-12-31", 1000).outcome, Outcome::Failed);
+        EXPECT_EQ(storage().dailyCounts("2014-01-01", end, 1000).outcome, Outcome::Failed);
         EXPECT_EQ(storage().registrationsPerDay(end, "2014-12-31").outcome, Outcome::Failed);
     }
 }
@@ -202,7 +207,7 @@ TEST(SqliteStorage, AFileOfAnOlderServerOpensWithItsDaysAndDevices)
     ASSERT_TRUE(storage.open(path, &error)) << error;
     auto stored = storage.addAnalytics(postOf(R"({"identifier":"new","data":{"2014-2-24":{"a":1}}})"));
     ASSERT_TRUE(stored.ok()) << stored.why;
-    auto days = storage.dailyCounts("2014-01-01", "2014-12-31");
+    auto days = storage.dailyCounts("2014-01-01", "2014-12-31", 1000);
     ASSERT_TRUE(days.ok()) << days.why;
     EXPECT_EQ(days.value, (std::vector<DailyCount>{{"2014-02-24", "a", 3}, {"2014-10-01", "a", 5}}));
     EXPECT_EQ(storage.analyticsCount("old", "2014-2-24", "a").value, 2);
