@@ -26,6 +26,7 @@ std::optional<uint64_t> parseUnsigned(const std::string& text)
 struct Limit {
     unsigned ServerSettings::*field;
     uint64_t most;
+    uint64_t least = 1;
 };
 
 const std::map<std::string, Limit> kLimits = {
@@ -34,6 +35,10 @@ const std::map<std::string, Limit> kLimits = {
     {"idle_timeout", {&ServerSettings::idleTimeout, 86'400}},
     {"request_deadline", {&ServerSettings::requestDeadline, 86'400}},
     {"threads", {&ServerSettings::threads, 64}},
+    {"max_target", {&ServerSettings::maxTarget, 1'048'576, 64}},
+    {"max_header_bytes", {&ServerSettings::maxHeaderBytes, 1'048'576, 256}},
+    {"max_headers", {&ServerSettings::maxHeaders, 10'000}},
+    {"cache_mb", {&ServerSettings::cacheMb, 65'536, 0}},
 };
 
 // Applies one named setting given as text (a flag's value); false with a message when it is bad.
@@ -55,8 +60,9 @@ bool applyText(ServerSettings& s, const std::string& name, const std::string& va
         s.rate = *rate;
     } else if (auto limit = kLimits.find(name); limit != kLimits.end()) {
         auto number = parseUnsigned(value);
-        if (!number || *number < 1 || *number > limit->second.most) {
-            message = "bad " + name + ": " + value + " (1 to " + std::to_string(limit->second.most) + ")";
+        if (!number || *number < limit->second.least || *number > limit->second.most) {
+            message = "bad " + name + ": " + value + " (" + std::to_string(limit->second.least) + " to "
+                + std::to_string(limit->second.most) + ")";
             return false;
         }
         s.*(limit->second.field) = static_cast<unsigned>(*number);
@@ -118,6 +124,8 @@ const std::map<std::string, std::string> kFlags = {
     {"--app-key", "app_key"}, {"--rate", "rate"}, {"--admob-unit", "admob_unit"},
     {"--max-connections", "max_connections"}, {"--per-address", "per_address"},
     {"--idle-timeout", "idle_timeout"}, {"--request-deadline", "request_deadline"}, {"--threads", "threads"},
+    {"--max-target", "max_target"}, {"--max-header-bytes", "max_header_bytes"}, {"--max-headers", "max_headers"},
+    {"--cache-mb", "cache_mb"},
 };
 
 } // namespace
@@ -200,9 +208,15 @@ std::string usageText()
            "                     close a connection whose request header and body take\n"
            "                     longer than S seconds to arrive (default 30)\n"
            "  --threads N        event loops (default 4)\n"
+           "  --max-target N     bytes of a request target; longer ones get 414 (default 8192)\n"
+           "  --max-header-bytes N\n"
+           "                     bytes of a request's header fields; more get 431 (default 16384)\n"
+           "  --max-headers N    header fields of a request; more get 431 (default 100)\n"
+           "  --cache-mb N       memory for small files answered from memory (default 64, 0: none)\n"
            "  --config FILE      JSON file with the same settings (port, bind, content, db,\n"
            "                     app_key, rate, admob_unit, max_connections, per_address,\n"
-           "                     idle_timeout, request_deadline, threads); flags win over it\n"
+           "                     idle_timeout, request_deadline, threads, max_target,\n"
+           "                     max_header_bytes, max_headers, cache_mb); flags win over it\n"
            "  --help             this text\n";
 }
 

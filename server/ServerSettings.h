@@ -6,7 +6,8 @@
 // The config file holds the same names as the flags, with underscores:
 //   {"port": 8080, "bind": "127.0.0.1", "content": "content", "db": "lumetta.db",
 //    "app_key": "...", "rate": 0, "admob_unit": "...", "max_connections": 4096,
-//    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4}
+//    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4,
+//    "max_target": 8192, "max_header_bytes": 16384, "max_headers": 100, "cache_mb": 64}
 // Flags win over the file, whatever their order.
 #pragma once
 
@@ -35,6 +36,14 @@ struct ServerSettings {
     unsigned idleTimeout = 30;       // seconds without a byte either way before a connection is closed
     unsigned requestDeadline = 30;   // seconds for a request's whole header and body to arrive
     unsigned threads = 4;            // event loops sharing the listening socket
+
+    // What one request's head may hold: a longer target is answered 414, larger or more header
+    // fields 431.
+    unsigned maxTarget = 8192;       // bytes of the request target
+    unsigned maxHeaderBytes = 16384; // bytes of all header field lines together
+    unsigned maxHeaders = 100;       // header field lines
+    // Memory for small files (lists, pictures) answered without reading them each time; 0: none.
+    unsigned cacheMb = 64;
 };
 
 enum class CommandAction { Serve, Export, Help, Error };

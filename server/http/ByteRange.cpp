@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-namespace lumetta::server {
+namespace lumetta::server::http {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string contentRangeField(const RangeAnswer& answer, uint64_t size)
         + std::to_string(size);
 }
 
-} // namespace lumetta::server
+} // namespace lumetta::server::http

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace lumetta::server {
+namespace lumetta::server::http {
 
 // The kernel caps it at net.core.somaxconn.
 constexpr int kListenBacklog = 4096;
@@ -17,4 +17,4 @@ int openListenSocket(const std::string& bind, int port, int backlog, std::string
 
 int boundPort(int fd);
 
-} // namespace lumetta::server
+} // namespace lumetta::server::http
