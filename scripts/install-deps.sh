@@ -21,11 +21,12 @@ run_packages=(
 
 # What only the tests and the benchmarks need. nginx serves the static-export test, the HTTPS
 # deployment test and the server benchmark as a plain binary; the service Debian starts with it
-# is stopped below. openssl makes the HTTPS test's private CA.
+# is stopped below. openssl makes the HTTPS test's private CA. curl and wget are run against the
+# reference server as the standard clients it must satisfy.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx xvfb xauth
-  curl
+  curl wget
   clang libclang-rt-14-dev openssl
 )
 

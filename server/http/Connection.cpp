@@ -57,7 +57,8 @@ Connection::Connection(EventLoop& loop, uint64_t id, int fd, std::string peer, K
 Connection::~Connection()
 {
     releaseBody();
-    ::close(m_fd);
+    // The place is given back before the socket is closed: a client that sees the close and
+    // connects again at once must find it free.
     auto& shared = m_loop.shared();
     if (m_kind == Kind::Refused) {
         shared.refusing.fetch_sub(1);
@@ -65,6 +66,7 @@ Connection::~Connection()
         shared.addresses.remove(m_peer);
         shared.open.fetch_sub(1);
     }
+    ::close(m_fd);
 }
 
 void Connection::start()
