@@ -86,7 +86,9 @@ void Connection::start()
 
 void Connection::onEvents(uint32_t events)
 {
-    if (events & EPOLLERR) {
+    // A hang-up is both directions gone (a reset, or the peer's close after our own shutdown
+    // while lingering): nothing more can be read or sent.
+    if (events & (EPOLLERR | EPOLLHUP)) {
         close();
         return;
     }
@@ -95,7 +97,7 @@ void Connection::onEvents(uint32_t events)
         drainInput();
         return;
     }
-    if ((events & (EPOLLIN | EPOLLHUP)) && (m_phase == Phase::Head || m_phase == Phase::Body))
+    if ((events & EPOLLIN) && (m_phase == Phase::Head || m_phase == Phase::Body))
         readInput();
     if (m_phase != Phase::Closed)
         advance();
@@ -147,7 +149,11 @@ void Connection::readInput()
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
-        // The peer closed or reset: a request not yet whole will never be.
+        if (n == 0) {
+            // The peer has sent all it will (a half close): what is whole is still answered.
+            m_inputEnded = true;
+            break;
+        }
         close();
         return;
     }
@@ -207,6 +213,11 @@ bool Connection::stepHead()
     m_inStart += used;
     switch (result.state) {
     case HeadState::NeedMore:
+        // A request not yet whole from a peer that has stopped sending will never be.
+        if (m_inputEnded) {
+            close();
+            return false;
+        }
         compactInput();
         want(EPOLLIN);
         return false;
@@ -299,6 +310,10 @@ bool Connection::stepBody()
         return true;
     }
     if (!whole) {
+        if (m_inputEnded) {
+            close();
+            return false;
+        }
         compactInput();
         want(EPOLLIN);
         return false;

@@ -76,6 +76,7 @@ private:
 
     std::string m_in;
     size_t m_inStart = 0;
+    bool m_inputEnded = false;    // the peer has shut its sending side
     RequestHeadParser m_parser;
     ChunkedBody m_chunked;
     HttpRequest m_request;

@@ -338,3 +338,18 @@ TEST_F(HttpFraming, ABodyThatWaitsFor100ContinueGetsItUnlessTheHeadIsRefused)
         EXPECT_TRUE(reader.closedWithNothingMore());
     }
 }
+
+TEST_F(HttpFraming, RequestsBeforeAHalfCloseAreStillAnswered)
+{
+    // A client that sends its requests and shuts its sending side, as some HTTP/1.0 tools do.
+    RawSocket s("127.0.0.1", server.port());
+    ASSERT_TRUE(s.send(getRequest("/probe") + getRequest("/lumetta/7/thumbnail") + "GET /probe HTTP/1.1\r\nHost: x"));
+    ASSERT_EQ(::shutdown(s.fd(), SHUT_WR), 0);
+    AnswerReader reader(s);
+    auto probe = reader.next();
+    auto thumbnail = reader.next();
+    ASSERT_TRUE(probe && thumbnail);
+    EXPECT_EQ(probe->body, "ok");
+    EXPECT_EQ(thumbnail->status, 200);
+    EXPECT_TRUE(reader.closedWithNothingMore()) << "the unfinished third request is never answered";
+}
