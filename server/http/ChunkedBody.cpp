@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "RequestHead.h"
+#include "HttpText.h"
 
 namespace lumetta::server::http {
 
@@ -12,17 +12,6 @@ namespace {
 // A size line holds 15 hex digits at most and an extension that is dropped; real ones are short.
 constexpr size_t kMaxSizeLine = 1024;
 constexpr size_t kMaxSizeDigits = 15;
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // chunk-size [ chunk-ext ]; the extension is checked only for the characters a line may hold.
 bool parseSizeLine(std::string_view line, uint64_t* size)

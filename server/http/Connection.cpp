@@ -213,14 +213,7 @@ bool Connection::stepHead()
     m_inStart += used;
     switch (result.state) {
     case HeadState::NeedMore:
-        // A request not yet whole from a peer that has stopped sending will never be.
-        if (m_inputEnded) {
-            close();
-            return false;
-        }
-        compactInput();
-        want(EPOLLIN);
-        return false;
+        return awaitInput();
     case HeadState::Refused:
         refuse(result.status, result.message);
         return true;
@@ -228,6 +221,18 @@ bool Connection::stepHead()
         beginRequest();
         return true;
     }
+    return false;
+}
+
+bool Connection::awaitInput()
+{
+    // A request not yet whole from a peer that has stopped sending will never be.
+    if (m_inputEnded) {
+        close();
+        return false;
+    }
+    compactInput();
+    want(EPOLLIN);
     return false;
 }
 
@@ -309,15 +314,8 @@ bool Connection::stepBody()
         dispatch();
         return true;
     }
-    if (!whole) {
-        if (m_inputEnded) {
-            close();
-            return false;
-        }
-        compactInput();
-        want(EPOLLIN);
-        return false;
-    }
+    if (!whole)
+        return awaitInput();
     dispatch();
     return true;
 }

@@ -53,6 +53,7 @@ private:
     bool stepBody();
     bool stepSend();
     void readInput();
+    bool awaitInput();
     void drainInput();
     void beginRequest();
     void takeBody(std::string_view data);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "HttpText.h"
+
 namespace lumetta::server::http {
 
 namespace {
@@ -12,38 +14,11 @@ constexpr size_t kRequestLineSlack = 64;
 
 HeadResult refuse(int status, const char* message) { return {HeadState::Refused, status, message}; }
 
-bool isTokenChar(unsigned char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
 // Visible ASCII: what a request target may hold (anything else must be percent-encoded).
 bool isTargetChar(unsigned char c) { return c > 0x20 && c < 0x7f; }
 
 // Field values: visible characters, blanks and bytes of other encodings; no control characters.
 bool isFieldValueChar(unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); }
-
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Calls each(element) for every non-empty element of a comma-separated list, trimmed.
 template <typename Each> void forEachListElement(std::string_view list, Each each)
@@ -78,7 +53,7 @@ bool isValidHost(std::string_view host)
         if (close == std::string_view::npos)
             return false;
         for (char c : host.substr(1, close - 1))
-            if (hexValue(c) < 0 && c != ':' && c != '.')
+            if (hexDigit(c) < 0 && c != ':' && c != '.')
                 return false;
         std::string_view rest = host.substr(close + 1);
         if (!rest.empty() && rest.front() != ':')
@@ -117,16 +92,6 @@ bool listHasToken(const std::optional<std::string>& list, std::string_view token
 
 } // namespace
 
-bool isToken(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (unsigned char c : text)
-        if (!isTokenChar(c))
-            return false;
-    return true;
-}
-
 std::optional<std::string> percentDecodePath(std::string_view encoded)
 {
     std::string out;
@@ -139,8 +104,8 @@ std::optional<std::string> percentDecodePath(std::string_view encoded)
         }
         if (i + 2 >= encoded.size())
             return std::nullopt;
-        int high = hexValue(encoded[i + 1]);
-        int low = hexValue(encoded[i + 2]);
+        int high = hexDigit(encoded[i + 1]);
+        int low = hexDigit(encoded[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0))
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "HttpRequest.h"
+#include "HttpText.h"
 
 namespace lumetta::server::http {
 
@@ -79,8 +80,5 @@ private:
 
 // Decodes %XX escapes; none when an escape is malformed or decodes to NUL.
 std::optional<std::string> percentDecodePath(std::string_view encoded);
-
-// Whether text is a token (RFC 9110 section 5.6.2), as methods and field names must be.
-bool isToken(std::string_view text);
 
 } // namespace lumetta::server::http
