@@ -1,5 +1,7 @@
 #include "HttpResponse.h"
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace lumetta::server::http {
@@ -33,11 +35,21 @@ HttpResponse HttpResponse::text(int status, std::string body, std::string_view t
 
 HttpResponse HttpResponse::error(int status, std::string_view message)
 {
-    // The messages are fixed texts of the server; none needs escaping beyond what is checked here.
+    // A message may quote what the client sent (an event's text): escaped as JSON strings are.
     std::string body = "{\"error\":\"";
-    for (char c : message)
-        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20)
+    for (char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            body.push_back('\\');
             body.push_back(c);
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            body += escape;
+        } else {
+            body.push_back(c);
+        }
+    }
     body += "\"}";
     return text(status, std::move(body), "application/json");
 }

@@ -58,7 +58,7 @@ struct HttpResponse {
     uint64_t contentLength() const { return file || bytes ? length : body.size(); }
 
     static HttpResponse text(int status, std::string body, std::string_view type);
-    // {"error": message}; message is the server's own text, never the client's.
+    // {"error": message}, the message escaped as a JSON string.
     static HttpResponse error(int status, std::string_view message);
 };
 

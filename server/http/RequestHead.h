@@ -58,9 +58,6 @@ public:
     uint64_t contentLength() const { return m_contentLength; }
     bool keepAlive() const { return m_keepAlive; }
     bool expectsContinue() const { return m_expectContinue; }
-    // Bytes of the head so far, request line and fields: the part of a trickling request that
-    // has arrived.
-    size_t headBytes() const { return m_headBytes; }
 
 private:
     HeadResult requestLine(std::string_view line, HttpRequest& request);
