@@ -122,6 +122,27 @@ TEST(SlowClients, ConnectionsPerAddressAreCapped)
     EXPECT_EQ(log.find("refused", log.find("refused") + 1), std::string::npos) << log;
 }
 
+TEST(SlowClients, ConnectionsPastTheLimitAreTold503)
+{
+    ServerFixture server({.maxConnections = 3});
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<RawSocket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawSocket>(source(30 + i).c_str(), server.port()));
+        ASSERT_TRUE(held.back()->send(getRequest("/probe")));
+        ASSERT_TRUE(held.back()->readAnswer(kAnswerMs));
+    }
+    RawSocket fourth(source(40).c_str(), server.port());
+    ASSERT_TRUE(fourth.send(getRequest("/probe")));
+    auto refused = fourth.readAnswer(kAnswerMs);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("HTTP/1.1 503 ", 0), 0u) << *refused;
+    EXPECT_TRUE(fourth.closedWithin(kAnswerMs));
+    server.stop();
+    EXPECT_NE(server.log().find("refused 1 connection(s) over the connection limit of 3 with 503\n"), std::string::npos)
+        << server.log();
+}
+
 TEST(SlowClients, ANewConnectionPerRequestNeverMeetsTheCap)
 {
     // As siege runs: as many clients as the cap allows, each opening a connection per request.
