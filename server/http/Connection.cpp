@@ -57,6 +57,10 @@ Connection::Connection(EventLoop& loop, uint64_t id, int fd, std::string peer, K
 Connection::~Connection()
 {
     releaseBody();
+    // Out of the epoll set first: a child process forked meanwhile (std::system) may hold a copy of
+    // the descriptor, and the set drops an entry by itself only when every copy is closed, so a
+    // closed connection could otherwise still report events.
+    m_loop.unwatch(*this);
     // The place is given back before the socket is closed: a client that sees the close and
     // connects again at once must find it free.
     auto& shared = m_loop.shared();

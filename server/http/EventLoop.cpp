@@ -129,6 +129,8 @@ void EventLoop::watch(Connection& connection, uint32_t events)
     ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, connection.fd(), &event);
 }
 
+void EventLoop::unwatch(Connection& connection) { ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection.fd(), nullptr); }
+
 void EventLoop::wakeAt(Connection& connection, Clock::time_point due)
 {
     m_wakes.emplace(due, connection.id());

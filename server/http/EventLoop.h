@@ -51,6 +51,7 @@ public:
     Clock::time_point now() const { return m_now; }
     const std::string& date();   // the Date field's value, made once a second
     void watch(Connection& connection, uint32_t events);
+    void unwatch(Connection& connection);
     void wakeAt(Connection& connection, Clock::time_point due);
     void log(std::string line);
     void countDeadlineCut() { ++m_deadlineCuts; }
