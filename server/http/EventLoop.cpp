@@ -195,8 +195,10 @@ void EventLoop::run()
             listen.data.ptr = &kListenTag;
             m_listening = ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listenFd, &listen) == 0;
         }
-        if (m_index == 0 && m_now >= m_nextReport) {
-            reportRefusals();
+        if (m_now >= m_nextReport) {
+            // One loop tells of the refusals all of them made.
+            if (m_index == 0)
+                reportRefusals();
             m_nextReport = m_now + kRefusalReportInterval;
         }
         flushLog();
