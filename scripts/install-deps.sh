@@ -24,11 +24,12 @@ run_packages=(
 # is stopped below. openssl makes the HTTPS test's private CA. postgresql gives the tests and the
 # posts benchmark their own PostgreSQL server (initdb and postgres in a temporary directory);
 # the cluster and service Debian starts with it are stopped below too. chromium runs the studio
-# console's browser tests, headless.
+# console's browser tests, headless. curl and wget are run against the reference server as the
+# standard clients it must satisfy.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx xvfb xauth chromium
-  curl
+  curl wget
   clang libclang-rt-14-dev openssl
   postgresql
 )

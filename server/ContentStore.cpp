@@ -55,21 +55,33 @@ std::optional<fs::path> ContentStore::regularFile(const fs::path& path) const
     return path;
 }
 
-std::optional<fs::path> ContentStore::episodeFile(const std::string& pk, EpisodeFile which) const
+std::optional<fs::path> ContentStore::episodePath(const std::string& pk, EpisodeFile which) const
 {
     if (!isValidKey(pk))
         return std::nullopt;
     const char* name = which == EpisodeFile::Thumbnail ? "thumbnail.png"
         : which == EpisodeFile::Screenshot             ? "screenshot.png"
                                                        : "video.mp4";
-    return regularFile(m_root / "episodes" / pk / name);
+    return m_root / "episodes" / pk / name;
+}
+
+std::optional<fs::path> ContentStore::moregamesPicturePath(const std::string& pk) const
+{
+    if (!isValidKey(pk))
+        return std::nullopt;
+    return m_root / "moregames" / (pk + ".png");
+}
+
+std::optional<fs::path> ContentStore::episodeFile(const std::string& pk, EpisodeFile which) const
+{
+    auto path = episodePath(pk, which);
+    return path ? regularFile(*path) : std::nullopt;
 }
 
 std::optional<fs::path> ContentStore::moregamesPicture(const std::string& pk) const
 {
-    if (!isValidKey(pk))
-        return std::nullopt;
-    return regularFile(m_root / "moregames" / (pk + ".png"));
+    auto path = moregamesPicturePath(pk);
+    return path ? regularFile(*path) : std::nullopt;
 }
 
 namespace {

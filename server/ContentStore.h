@@ -32,12 +32,22 @@ public:
 
     const std::filesystem::path& root() const { return m_root; }
 
-    std::optional<std::string> catalogue() const { return readText("catalogue.json"); }
-    std::optional<std::string> ads() const { return readText("ads.json"); }
-    std::optional<std::string> moregames() const { return readText("moregames.json"); }
+    static constexpr const char* kCatalogue = "catalogue.json";
+    static constexpr const char* kAds = "ads.json";
+    static constexpr const char* kMoregames = "moregames.json";
+
+    std::optional<std::string> catalogue() const { return readText(kCatalogue); }
+    std::optional<std::string> ads() const { return readText(kAds); }
+    std::optional<std::string> moregames() const { return readText(kMoregames); }
 
     std::optional<std::filesystem::path> episodeFile(const std::string& pk, EpisodeFile which) const;
     std::optional<std::filesystem::path> moregamesPicture(const std::string& pk) const;
+
+    // Where a request's file would be, its key checked but the file not looked at: for serving,
+    // which finds out with the one stat it needs anyway.
+    std::filesystem::path listPath(const char* name) const { return m_root / name; }
+    std::optional<std::filesystem::path> episodePath(const std::string& pk, EpisodeFile which) const;
+    std::optional<std::filesystem::path> moregamesPicturePath(const std::string& pk) const;
 
     // The keys named by the lists, as text, in list order, without duplicates or unsafe keys.
     std::vector<std::string> episodeKeys() const;

@@ -7,28 +7,35 @@
 //   ...
 //   server.stop(); t.join();
 //
-// Connections are served by a few event loops (libmicrohttpd in epoll mode): a connection that
-// waits for its client costs a socket and a little memory, never a thread, so idle, trickling or
-// throttled clients cannot keep others waiting.
+// The HTTP side is the server's own HttpServer (server/http): a few epoll event loops in which a
+// connection that waits for its client costs a socket and a little memory, never a thread. The
+// request handling here is a plain function of a parsed request (handle), with a look at each
+// head before its body is read (screen).
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "ServerSettings.h"
 
-struct MHD_Daemon;
-
 namespace lumetta::server {
 
+namespace http {
+class HttpServer;
+class SmallFileCache;
+struct BodyPlan;
+struct HttpRequest;
+struct HttpResponse;
+} // namespace http
+
 class ContentStore;
-class Pacer;
-class RequestDeadlines;
 class Storage;
+struct Route;
 
 // What a POST body may hold, enforced while it is read whatever its transfer encoding.
 constexpr size_t kMaxRequestBody = 64 * 1024;
@@ -53,10 +60,13 @@ public:
     // valid once open() succeeded.
     Storage& storage() { return *m_storage; }
 
-    // Entry points of the HTTP library's callbacks; not for callers.
-    struct Glue;
-
 private:
+    http::BodyPlan screen(const http::HttpRequest& head) const;
+    http::HttpResponse handle(const http::HttpRequest& request);
+    http::HttpResponse serveGet(const http::HttpRequest& request, const Route& route);
+    http::HttpResponse servePost(const http::HttpRequest& request, const Route& route);
+    http::HttpResponse serveFile(const http::HttpRequest& request, const std::optional<std::filesystem::path>& path,
+                                 const char* type, uint64_t rate);
     void logLine(const std::string& line);
 
     ServerSettings m_settings;
@@ -64,13 +74,9 @@ private:
     std::mutex m_logMutex;
     std::unique_ptr<ContentStore> m_content;
     std::unique_ptr<Storage> m_storage;
-    std::unique_ptr<Pacer> m_pacer;
-    std::unique_ptr<RequestDeadlines> m_deadlines;
-    MHD_Daemon* m_daemon = nullptr;
-    int m_listenFd = -1;
+    std::unique_ptr<http::SmallFileCache> m_cache;
+    std::unique_ptr<http::HttpServer> m_http;
     int m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<size_t> m_bufferedBodies{0};
     std::mutex m_stateMutex;
     std::condition_variable m_stopped;
     bool m_serving = false;

@@ -9,7 +9,9 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 // One path segment: non-empty, no slash.
 bool isSegment(std::string_view text) { return !text.empty() && text.find('/') == std::string_view::npos; }
 
-Route routeGet(std::string_view path)
+} // namespace
+
+Route routePath(std::string_view path)
 {
     if (path == "/lumetta/")
         return {Endpoint::Catalogue, {}};
@@ -21,6 +23,10 @@ Route routeGet(std::string_view path)
         return {Endpoint::Moregames, {}};
     if (path == "/probe" || startsWith(path, "/probe/"))
         return {Endpoint::Probe, {}};
+    if (path == "/analytics/")
+        return {Endpoint::Analytics, {}};
+    if (path == "/tables/devices_android")
+        return {Endpoint::Devices, {}};
     if (startsWith(path, "/moregames/")) {
         std::string_view key = path.substr(std::string_view("/moregames/").size());
         if (isSegment(key))
@@ -44,19 +50,30 @@ Route routeGet(std::string_view path)
     return {};
 }
 
-} // namespace
-
-Route routeRequest(std::string_view method, std::string_view path)
+const char* allowedMethods(Endpoint endpoint)
 {
-    if (method == "GET" || method == "HEAD")
-        return routeGet(path);
-    if (method == "POST") {
-        if (path == "/analytics/")
-            return {Endpoint::Analytics, {}};
-        if (path == "/tables/devices_android")
-            return {Endpoint::Devices, {}};
+    switch (endpoint) {
+    case Endpoint::NotFound:
+        return "";
+    case Endpoint::Analytics:
+    case Endpoint::Devices:
+        return "POST, OPTIONS";
+    default:
+        return "GET, HEAD, OPTIONS";
     }
-    return {};
+}
+
+bool methodAllowed(Endpoint endpoint, std::string_view method)
+{
+    switch (endpoint) {
+    case Endpoint::NotFound:
+        return false;
+    case Endpoint::Analytics:
+    case Endpoint::Devices:
+        return method == "POST";
+    default:
+        return method == "GET" || method == "HEAD";
+    }
 }
 
 } // namespace lumetta::server

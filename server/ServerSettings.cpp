@@ -26,6 +26,7 @@ std::optional<uint64_t> parseUnsigned(const std::string& text)
 struct Limit {
     unsigned ServerSettings::*field;
     uint64_t most;
+    uint64_t least = 1;
 };
 
 const std::map<std::string, Limit> kLimits = {
@@ -34,6 +35,10 @@ const std::map<std::string, Limit> kLimits = {
     {"idle_timeout", {&ServerSettings::idleTimeout, 86'400}},
     {"request_deadline", {&ServerSettings::requestDeadline, 86'400}},
     {"threads", {&ServerSettings::threads, 64}},
+    {"max_target", {&ServerSettings::maxTarget, 1'048'576, 64}},
+    {"max_header_bytes", {&ServerSettings::maxHeaderBytes, 1'048'576, 256}},
+    {"max_headers", {&ServerSettings::maxHeaders, 10'000}},
+    {"cache_mb", {&ServerSettings::cacheMb, 65'536, 0}},
     {"db_pool", {&ServerSettings::dbPool, 256}},
     {"db_connect_timeout", {&ServerSettings::dbConnectTimeout, 600}},
     {"admin_idle", {&ServerSettings::adminIdle, 86'400}},
@@ -78,8 +83,9 @@ bool applyText(ServerSettings& s, const std::string& name, const std::string& va
         s.rate = *rate;
     } else if (auto limit = kLimits.find(name); limit != kLimits.end()) {
         auto number = parseUnsigned(value);
-        if (!number || *number < 1 || *number > limit->second.most) {
-            message = "bad " + name + ": " + value + " (1 to " + std::to_string(limit->second.most) + ")";
+        if (!number || *number < limit->second.least || *number > limit->second.most) {
+            message = "bad " + name + ": " + value + " (" + std::to_string(limit->second.least) + " to "
+                + std::to_string(limit->second.most) + ")";
             return false;
         }
         s.*(limit->second.field) = static_cast<unsigned>(*number);
@@ -155,6 +161,8 @@ const std::map<std::string, std::string> kFlags = {
     {"--studio-timeout", "studio_timeout"}, {"--studio-max-output", "studio_max_output"},
     {"--push-relay", "push_relay"}, {"--push-max-bytes", "push_max_bytes"}, {"--admin-max-days", "admin_max_days"},
     {"--admin-max-series", "admin_max_series"}, {"--admin-max-rows", "admin_max_rows"}, {"--chartjs", "chartjs"},
+    {"--max-target", "max_target"}, {"--max-header-bytes", "max_header_bytes"}, {"--max-headers", "max_headers"},
+    {"--cache-mb", "cache_mb"},
 };
 
 } // namespace
@@ -251,6 +259,11 @@ std::string usageText()
            "                     close a connection whose request header and body take\n"
            "                     longer than S seconds to arrive (default 30)\n"
            "  --threads N        event loops (default 4)\n"
+           "  --max-target N     bytes of a request target; longer ones get 414 (default 8192)\n"
+           "  --max-header-bytes N\n"
+           "                     bytes of a request's header fields; more get 431 (default 16384)\n"
+           "  --max-headers N    header fields of a request; more get 431 (default 100)\n"
+           "  --cache-mb N       memory for small files answered from memory (default 64, 0: none)\n"
            "\n"
            "studio console (off unless --admin-port is given):\n"
            "  --admin-port N     port of the console (0: any free port)\n"
@@ -276,7 +289,8 @@ std::string usageText()
            "\n"
            "  --config FILE      JSON file with the same settings (port, bind, content, db,\n"
            "                     app_key, rate, admob_unit, max_connections, per_address,\n"
-           "                     idle_timeout, request_deadline, threads, db_password_file,\n"
+           "                     idle_timeout, request_deadline, threads, max_target,\n"
+           "                     max_header_bytes, max_headers, cache_mb, db_password_file,\n"
            "                     db_pool, db_connect_timeout, admin_port, ...: the flags'\n"
            "                     names with underscores); flags win over it\n"
            "  --help             this text\n";

@@ -9,6 +9,7 @@
 //    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4,
 //    "db_password_file": "...", "db_pool": 4, "db_connect_timeout": 5,
 //    "admin_port": 8090, "admin_bind": "127.0.0.1", "admin_password_file": "...", "admin_idle": 900,
+//    "max_target": 8192, "max_header_bytes": 16384, "max_headers": 100, "cache_mb": 64,
 //    "studio": "...", "push_relay": "...", "chartjs": "...", ...}
 // Flags win over the file, whatever their order.
 //
@@ -49,6 +50,14 @@ struct ServerSettings {
     unsigned idleTimeout = 30;       // seconds without a byte either way before a connection is closed
     unsigned requestDeadline = 30;   // seconds for a request's whole header and body to arrive
     unsigned threads = 4;            // event loops sharing the listening socket
+
+    // What one request's head may hold: a longer target is answered 414, larger or more header
+    // fields 431.
+    unsigned maxTarget = 8192;       // bytes of the request target
+    unsigned maxHeaderBytes = 16384; // bytes of all header field lines together
+    unsigned maxHeaders = 100;       // header field lines
+    // Memory for small files (lists, pictures) answered without reading them each time; 0: none.
+    unsigned cacheMb = 64;
 
     // The studio console: off unless a port is given (0 takes any free port).
     int adminPort = -1;

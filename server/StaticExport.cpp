@@ -38,6 +38,13 @@ public:
         fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
         if (ec)
             return fail("cannot copy " + source.string() + " to " + target.string() + ": " + ec.message());
+        // The copy keeps the source's modification time, so that a web server on the tree builds
+        // the very ETag and Last-Modified the live server sends for it.
+        auto modified = fs::last_write_time(source, ec);
+        if (!ec)
+            fs::last_write_time(target, modified, ec);
+        if (ec)
+            return fail("cannot set the time of " + target.string() + ": " + ec.message());
         m_paths.push_back(requestPath);
         return true;
     }
@@ -73,8 +80,14 @@ std::optional<std::vector<std::string>> exportStaticTree(const ContentStore& sto
 {
     TreeWriter tree(dir, error);
     bool ok = true;
-    if (auto catalogue = store.catalogue())
-        ok = ok && tree.text("/lumetta/", "lumetta/index.json", *catalogue);
+    // The lists are copied as files, like the pictures and videos, for their modification times.
+    auto list = [&](const char* name) -> std::optional<fs::path> {
+        std::error_code ec;
+        fs::path path = store.listPath(name);
+        return fs::is_regular_file(path, ec) ? std::optional(path) : std::nullopt;
+    };
+    if (auto catalogue = list(ContentStore::kCatalogue))
+        ok = ok && tree.copy("/lumetta/", "lumetta/index.json", *catalogue);
     for (const auto& pk : store.episodeKeys()) {
         if (auto thumbnail = store.episodeFile(pk, EpisodeFile::Thumbnail))
             ok = ok && tree.copy("/lumetta/" + pk + "/thumbnail", "lumetta/" + pk + "/thumbnail", *thumbnail);
@@ -84,10 +97,10 @@ std::optional<std::vector<std::string>> exportStaticTree(const ContentStore& sto
             ok = ok && tree.copy("/lumetta/" + pk + "/video/", "lumetta/" + pk + "/video/index.mp4", *video);
     }
     ok = ok && tree.text("/admob/lumettaandroid", "admob/lumettaandroid", settings.admobUnit);
-    if (auto ads = store.ads())
-        ok = ok && tree.text("/ads/android/lumetta/", "ads/android/lumetta/index.json", *ads);
-    if (auto moregames = store.moregames())
-        ok = ok && tree.text("/moregames", "moregames.json", *moregames);
+    if (auto ads = list(ContentStore::kAds))
+        ok = ok && tree.copy("/ads/android/lumetta/", "ads/android/lumetta/index.json", *ads);
+    if (auto moregames = list(ContentStore::kMoregames))
+        ok = ok && tree.copy("/moregames", "moregames.json", *moregames);
     for (const auto& pk : store.moregamesKeys())
         if (auto picture = store.moregamesPicture(pk))
             ok = ok && tree.copy("/moregames/" + pk, "moregames/" + pk, *picture);

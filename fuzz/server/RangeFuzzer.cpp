@@ -7,7 +7,7 @@
 
 #include "ByteRange.h"
 
-using namespace lumetta::server;
+using namespace lumetta::server::http;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,27 +2,29 @@
 
 #include <cctype>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
-#include <microhttpd.h>
-
-#include "ListenSocket.h"
+#include "HttpServer.h"
+#include "HttpText.h"
 
 namespace lumetta::server::admin {
 
 namespace {
 
-constexpr unsigned kConnections = 32;
-constexpr unsigned kPerAddress = 16;
-constexpr unsigned kIdleSeconds = 30;
-constexpr int kBacklog = 64;
-
-struct Pending {
-    AdminRequest request;
-    bool tooLarge = false;
-};
+http::HttpServerSettings listenerSettings(const std::string& bind, int port)
+{
+    http::HttpServerSettings settings;
+    settings.bind = bind;
+    settings.port = port;
+    settings.threads = 4;
+    settings.maxConnections = 32;
+    settings.perAddress = 16;
+    settings.idleTimeout = 30;
+    settings.requestDeadline = 30;
+    settings.bodyBudget = 4 * kMaxAdminBody * settings.maxConnections;
+    // The console writes its own line a request (method, path, status), never a query, which may
+    // hold what a studio typed.
+    settings.logRequests = false;
+    return settings;
+}
 
 std::string lower(std::string text)
 {
@@ -39,120 +41,112 @@ std::string printable(const std::string& text)
     return out;
 }
 
-MHD_Result collect(void* cls, MHD_ValueKind, const char* key, const char* value)
+std::string decodeComponent(std::string_view text)
 {
-    auto* into = static_cast<std::map<std::string, std::string>*>(cls);
-    if (key)
-        into->emplace(lower(key), value ? value : "");
-    return MHD_YES;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%' && i + 2 < text.size() && http::hexDigit(text[i + 1]) >= 0
+                   && http::hexDigit(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(http::hexDigit(text[i + 1]) * 16 + http::hexDigit(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
 }
 
-MHD_Result collectQuery(void* cls, MHD_ValueKind, const char* key, const char* value)
+AdminRequest adminRequestOf(const http::HttpRequest& request)
 {
-    auto* into = static_cast<std::map<std::string, std::string>*>(cls);
-    if (key)
-        into->emplace(key, value ? value : "");
-    return MHD_YES;
-}
-
-std::string peerOf(MHD_Connection* connection)
-{
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!info || !info->client_addr)
-        return "?";
-    char text[INET6_ADDRSTRLEN] = "?";
-    const sockaddr* address = info->client_addr;
-    if (address->sa_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-    else if (address->sa_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
-    return text;
+    AdminRequest out;
+    out.method = request.method;
+    out.path = request.path;
+    out.query = parseQuery(request.query);
+    for (const auto& [name, value] : request.headers) {
+        auto key = lower(name);
+        auto it = out.headers.find(key);
+        if (it == out.headers.end())
+            out.headers.emplace(std::move(key), value);
+        else
+            it->second += ", " + value;
+    }
+    out.cookies = parseCookieHeader(out.header("cookie"));
+    out.body = request.body;
+    out.peer = request.peer;
+    return out;
 }
 
 } // namespace
 
-struct AdminListener::Glue {
-    static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
-                                const char* upload, size_t* uploadSize, void** context)
-    {
-        auto& listener = *static_cast<AdminListener*>(cls);
-        auto* pending = static_cast<Pending*>(*context);
-        if (!pending) {
-            pending = new Pending;
-            *context = pending;
-            AdminRequest& request = pending->request;
-            request.method = method;
-            request.path = url;
-            request.peer = peerOf(connection);
-            MHD_get_connection_values(connection, MHD_HEADER_KIND, collect, &request.headers);
-            MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectQuery, &request.query);
-            request.cookies = parseCookieHeader(request.header("cookie"));
-            return MHD_YES;
-        }
-        if (*uploadSize > 0) {
-            if (pending->request.body.size() + *uploadSize > kMaxAdminBody)
-                pending->tooLarge = true;
-            else if (!pending->tooLarge)
-                pending->request.body.append(upload, *uploadSize);
-            *uploadSize = 0;
-            return MHD_YES;
-        }
-        AdminResponse answer;
-        if (pending->tooLarge)
-            answer = {413, "application/json; charset=utf-8", R"({"error":"request body too large"})", {}};
-        else
-            answer = listener.m_console.handle(pending->request);
-        listener.m_log("admin: " + printable(pending->request.method) + " " + printable(pending->request.path) + " "
-                       + std::to_string(answer.status));
-        MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
-        if (!response)
-            return MHD_NO;
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
-        for (const auto& [name, value] : answer.headers)
-            MHD_add_response_header(response, name.c_str(), value.c_str());
-        MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
-        MHD_destroy_response(response);
-        return queued;
+std::map<std::string, std::string> parseQuery(std::string_view query)
+{
+    std::map<std::string, std::string> out;
+    while (!query.empty()) {
+        size_t end = query.find('&');
+        std::string_view pair = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+        if (pair.empty())
+            continue;
+        size_t equals = pair.find('=');
+        std::string name = decodeComponent(pair.substr(0, equals));
+        std::string value = equals == std::string_view::npos ? std::string() : decodeComponent(pair.substr(equals + 1));
+        out.emplace(std::move(name), std::move(value));
     }
+    return out;
+}
 
-    static void onCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode)
-    {
-        delete static_cast<Pending*>(*context);
-        *context = nullptr;
-    }
-};
+AdminListener::AdminListener(AdminConsole& console, std::function<void(const std::string&)> log)
+    : m_console(console)
+    , m_log(std::move(log))
+{
+}
+
+AdminListener::~AdminListener() { stop(); }
 
 bool AdminListener::start(const std::string& bind, int port, std::string* error)
 {
-    int fd = openListenSocket(bind, port, kBacklog, error);
-    if (fd < 0) {
+    http::HttpService service{
+        .screen = [](const http::HttpRequest&) { return http::BodyPlan{.limit = kMaxAdminBody}; },
+        .handle =
+            [this](const http::HttpRequest& request) {
+                AdminResponse answer = m_console.handle(adminRequestOf(request));
+                m_log("admin: " + printable(request.method) + " " + printable(request.path) + " "
+                      + std::to_string(answer.status));
+                auto response = http::HttpResponse::text(answer.status, std::move(answer.body), answer.contentType);
+                for (auto& field : answer.headers)
+                    response.headers.push_back(std::move(field));
+                return response;
+            },
+    };
+    m_http = std::make_unique<http::HttpServer>(listenerSettings(bind, port), std::move(service),
+                                                [this](std::string_view lines) {
+                                                    // One line a call: the layer's own lines end in '\n'.
+                                                    std::string text(lines);
+                                                    while (!text.empty() && text.back() == '\n')
+                                                        text.pop_back();
+                                                    if (!text.empty())
+                                                        m_log(text);
+                                                });
+    std::string why;
+    if (!m_http->open(&why)) {
+        m_http.reset();
         if (error)
-            *error = "the studio console cannot listen on " + bind + ":" + std::to_string(port) + ": " + *error;
+            *error = "the studio console cannot listen on " + bind + ":" + std::to_string(port) + ": " + why;
         return false;
     }
-    m_port = boundPort(fd);
-    m_daemon = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr,
-                                nullptr, &Glue::onRequest, this,
-                                MHD_OPTION_LISTEN_SOCKET, fd,
-                                MHD_OPTION_CONNECTION_LIMIT, kConnections,
-                                MHD_OPTION_PER_IP_CONNECTION_LIMIT, kPerAddress,
-                                MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-                                MHD_OPTION_NOTIFY_COMPLETED, &Glue::onCompleted, this,
-                                MHD_OPTION_END);
-    if (!m_daemon) {
-        ::close(fd);
-        if (error)
-            *error = "the studio console cannot start its HTTP server on " + bind + ":" + std::to_string(m_port);
-        return false;
-    }
+    m_port = m_http->port();
     return true;
 }
 
 void AdminListener::stop()
 {
-    if (m_daemon)
-        MHD_stop_daemon(m_daemon);
-    m_daemon = nullptr;
+    if (m_http)
+        m_http->stop();
+    m_http.reset();
 }
 
 } // namespace lumetta::server::admin

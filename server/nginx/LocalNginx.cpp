@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,12 @@ LocalNginx::LocalNginx(const fs::path& root, const fs::path& prefix, const std::
     config = replaceAll(config, "@LISTEN@", "127.0.0.1:" + std::to_string(m_port));
     for (const auto& [name, value] : placeholders)
         config = replaceAll(config, name, value);
+    // What a test needs of the rest, unless the caller said otherwise: one worker, as the calling
+    // user (who can read the tree), a log.
+    config = replaceAll(config, "@WORKERS@", "1");
+    const passwd* user = ::getpwuid(::geteuid());
+    config = replaceAll(config, "@USER@", user ? user->pw_name : "nobody");
+    config = replaceAll(config, "@ACCESS_LOG@", (prefix / "access.log").string());
     std::ofstream(prefix / "nginx.conf", std::ios::binary) << config;
 
     std::vector<std::string> args = {binary, "-p", prefix.string(), "-e", m_errorLog.string(),

@@ -21,7 +21,8 @@ int freeLoopbackPort();
 class LocalNginx {
 public:
     // Fills the config template (@ROOT@, @PREFIX@, @LISTEN@, and any further placeholders given,
-    // such as {"@CERT@", path}) and starts nginx on a free port.
+    // such as {"@CERT@", path} or {"@WORKERS@", "4"}; unless given, @WORKERS@ is 1, @USER@ the
+    // calling user and @ACCESS_LOG@ a file in the prefix) and starts nginx on a free port.
     LocalNginx(const std::filesystem::path& root, const std::filesystem::path& prefix,
                const std::string& binary = "/usr/sbin/nginx",
                const std::string& configTemplate = LUMETTA_NGINX_TEMPLATE,

@@ -101,6 +101,12 @@ TEST_P(AnalyticsPostTest, BadDaysCountsAndPostIdsAre400)
         auto reply = bodyOf(res);
         EXPECT_TRUE(reply.is_object() && reply.size() == 1 && reply["error"].is_string()) << res->body;
     }
+    // The reason quotes what was sent, quotes and backslashes and all, and stays JSON.
+    auto res = post(R"({"identifier":"bad","data":{"2014-2-24":{"say \"hi\\\n":0}}})");
+    ASSERT_TRUE(res);
+    auto reply = bodyOf(res);
+    ASSERT_TRUE(reply.is_object() && reply["error"].is_string()) << res->body;
+    EXPECT_NE(reply["error"].get<std::string>().find("\"say \"hi\\\n\""), std::string::npos) << res->body;
     EXPECT_EQ(stored("bad", "2014-2-24", "a"), std::nullopt);
 }
 

@@ -2,7 +2,7 @@
 
 #include "ByteRange.h"
 
-using namespace lumetta::server;
+using namespace lumetta::server::http;
 
 namespace {
 

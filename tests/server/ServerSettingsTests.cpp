@@ -39,9 +39,9 @@ TEST(ServerSettings, FlagsWinOverTheConfigFileWhateverTheirOrder)
 TEST(ServerSettings, ConnectionLimitsComeFromFlagsOrTheConfigFile)
 {
     fs::path config = fs::temp_directory_path() / ("lumetta-limits-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(config) << R"({"per_address": 5, "idle_timeout": 7, "threads": 2})";
+    std::ofstream(config) << R"({"per_address": 5, "idle_timeout": 7, "threads": 2, "max_headers": 20, "cache_mb": 0})";
     auto parsed = parseCommandLine({"--config", config.string(), "--max-connections", "100", "--request-deadline=9",
-                                    "--threads", "3"});
+                                    "--threads", "3", "--max-target", "2048", "--max-header-bytes=4096"});
     fs::remove(config);
     ASSERT_EQ(parsed.action, CommandAction::Serve) << parsed.message;
     EXPECT_EQ(parsed.settings.maxConnections, 100u);
@@ -49,6 +49,10 @@ TEST(ServerSettings, ConnectionLimitsComeFromFlagsOrTheConfigFile)
     EXPECT_EQ(parsed.settings.idleTimeout, 7u);
     EXPECT_EQ(parsed.settings.requestDeadline, 9u);
     EXPECT_EQ(parsed.settings.threads, 3u);
+    EXPECT_EQ(parsed.settings.maxTarget, 2048u);
+    EXPECT_EQ(parsed.settings.maxHeaderBytes, 4096u);
+    EXPECT_EQ(parsed.settings.maxHeaders, 20u);
+    EXPECT_EQ(parsed.settings.cacheMb, 0u) << "0 turns the cache off";
 }
 
 TEST(ServerSettings, ExportTakesItsDirectoryAndTheUsualFlags)
@@ -78,6 +82,9 @@ TEST(ServerSettings, BadInputIsAnErrorWithAMessage)
         {{"--idle-timeout", "soon"}},
         {{"--request-deadline", "-3"}},
         {{"--max-connections", ""}},
+        {{"--max-target", "10"}},
+        {{"--max-header-bytes", "0"}},
+        {{"--cache-mb", "-1"}},
     };
     for (const auto& c : cases) {
         auto parsed = parseCommandLine(c.args);

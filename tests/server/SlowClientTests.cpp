@@ -1,8 +1,10 @@
 // Clients that are slow, idle, many or greedy, against a server started with a small budget. Each
 // wait below is a bound on a hang, not a speed target: a server that serves one connection per
 // thread, or never cuts a connection, runs into it.
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -93,8 +95,14 @@ TEST(SlowClients, ConnectionsPerAddressAreCapped)
         ASSERT_TRUE(s->send(getRequest("/probe")));
         ASSERT_TRUE(s->readAnswer(kAnswerMs));
     }
+    // Over the cap: told so with a 503 and a Retry-After, then closed.
     RawSocket fifth("127.0.0.3", server.port());
-    EXPECT_TRUE(!fifth.connected() || !fifth.send(getRequest("/probe")) || fifth.closedWithin(kAnswerMs));
+    ASSERT_TRUE(fifth.send(getRequest("/probe")));
+    auto refused = fifth.readAnswer(kAnswerMs);
+    ASSERT_TRUE(refused) << "an over-cap connection is answered before it is closed";
+    EXPECT_EQ(refused->rfind("HTTP/1.1 503 ", 0), 0u) << *refused;
+    EXPECT_NE(refused->find("\r\nRetry-After: 1\r\n"), std::string::npos) << *refused;
+    EXPECT_TRUE(fifth.closedWithin(kAnswerMs));
     EXPECT_TRUE(answers200("127.0.0.4", server.port(), "/probe")) << "another address is not held back";
 
     held.pop_back();
@@ -106,6 +114,82 @@ TEST(SlowClients, ConnectionsPerAddressAreCapped)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(answered) << "a freed place can be taken again";
+    server.stop();
+    // One line for all of them, however many of the attempts above came too early.
+    const std::string log = server.log();
+    EXPECT_TRUE(std::regex_search(log, std::regex("refused [0-9]+ connection\\(s\\) over the per-address cap of 4 with 503\n")))
+        << log;
+    EXPECT_EQ(log.find("refused", log.find("refused") + 1), std::string::npos) << log;
+}
+
+TEST(SlowClients, ConnectionsPastTheLimitAreTold503)
+{
+    ServerFixture server({.maxConnections = 3});
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<RawSocket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawSocket>(source(30 + i).c_str(), server.port()));
+        ASSERT_TRUE(held.back()->send(getRequest("/probe")));
+        ASSERT_TRUE(held.back()->readAnswer(kAnswerMs));
+    }
+    RawSocket fourth(source(40).c_str(), server.port());
+    ASSERT_TRUE(fourth.send(getRequest("/probe")));
+    auto refused = fourth.readAnswer(kAnswerMs);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("HTTP/1.1 503 ", 0), 0u) << *refused;
+    EXPECT_TRUE(fourth.closedWithin(kAnswerMs));
+    server.stop();
+    EXPECT_NE(server.log().find("refused 1 connection(s) over the connection limit of 3 with 503\n"), std::string::npos)
+        << server.log();
+}
+
+TEST(SlowClients, ANewConnectionPerRequestNeverMeetsTheCap)
+{
+    // As siege runs: as many clients as the cap allows, each opening a connection per request.
+    // Every connection has ended before its client opens the next, so none may count against it.
+    constexpr int kClients = 4;
+    constexpr int kRequests = 150;
+    ServerFixture server({.perAddress = kClients});
+    ASSERT_TRUE(server.running());
+    std::atomic<int> refused{0}, failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&] {
+            for (int i = 0; i < kRequests; ++i) {
+                RawSocket s("127.0.0.5", server.port());
+                if (!s.send("GET /probe HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")) {
+                    ++failed;
+                    continue;
+                }
+                auto answer = s.readAnswer(kAnswerMs);
+                if (!answer)
+                    ++failed;
+                else if (answer->rfind("HTTP/1.1 503 ", 0) == 0)
+                    ++refused;
+                else if (!s.closedWithin(kAnswerMs))
+                    ++failed;
+            }
+        });
+    }
+    for (auto& c : clients)
+        c.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(failed.load(), 0);
+}
+
+TEST(SlowClients, AThrottledAnswerOutlastsTheRequestDeadlineAndTheIdleTimeout)
+{
+    // 5 KiB at 2 KB/s: pieces of 1 KiB every half second for over two seconds, past both limits
+    // of one second. Only the request's arrival is under the deadline, and the pauses between
+    // pieces are the server's own, not idle time.
+    ServerFixture server({.rate = 2048, .idleTimeout = 1, .requestDeadline = 1});
+    ASSERT_TRUE(server.running());
+    RawSocket s("127.0.0.1", server.port());
+    ASSERT_TRUE(s.send("GET /lumetta/7/video/ HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-5119\r\n\r\n"));
+    auto answer = s.readAnswer(10'000);
+    ASSERT_TRUE(answer) << "the paced answer was cut";
+    EXPECT_EQ(answer->rfind("HTTP/1.1 206 ", 0), 0u);
+    EXPECT_EQ(answer->substr(answer->find("\r\n\r\n") + 4), patternBytes(Fixture::kVideoSize, 7).substr(0, 5120));
 }
 
 TEST(SlowClients, ABurstOfConnectionsIsAllAnswered)

@@ -47,6 +47,13 @@ TEST(StaticExport, NginxServesTheExportedTreeWithTheLiveServersBytes)
         EXPECT_EQ(a->status, 200);
         EXPECT_EQ(b->status, 200);
         EXPECT_EQ(a->get_header_value("Content-Type"), b->get_header_value("Content-Type"));
+        // The same validators from either host: every file and list of the tree keeps its
+        // source's time, and both build the ETag from it and the size.
+        if (std::string(path) != "/admob/lumettaandroid" && std::string(path) != "/probe") {
+            EXPECT_FALSE(a->get_header_value("ETag").empty());
+            EXPECT_EQ(a->get_header_value("ETag"), b->get_header_value("ETag"));
+            EXPECT_EQ(a->get_header_value("Last-Modified"), b->get_header_value("Last-Modified"));
+        }
         EXPECT_FALSE(a->body.empty());
         EXPECT_TRUE(a->body == b->body) << "bodies differ: " << a->body.size() << " vs " << b->body.size() << " bytes";
     }
@@ -65,4 +72,26 @@ TEST(StaticExport, NginxServesTheExportedTreeWithTheLiveServersBytes)
     EXPECT_EQ(b->status, 206);
     EXPECT_EQ(a->get_header_value("Content-Range"), b->get_header_value("Content-Range"));
     EXPECT_EQ(a->body, b->body);
+
+    // A download begun on the live server resumes on the static host with the live server's
+    // validator, and starts over when the validator is not the file's, as on the live server.
+    const std::string etag = a->get_header_value("ETag");
+    const std::string lastModified = a->get_header_value("Last-Modified");
+    struct Resume {
+        std::string ifRange;
+        int status;
+    };
+    for (const Resume& r : {Resume{etag, 206}, Resume{lastModified, 206}, Resume{"\"0-0\"", 200}}) {
+        SCOPED_TRACE("If-Range: " + r.ifRange);
+        for (httplib::Client* host : {&live, &staticHost}) {
+            auto res = host->Get("/lumetta/7/video/", {{"Range", "bytes=100-"}, {"If-Range", r.ifRange}});
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, r.status);
+        }
+    }
+    for (httplib::Client* host : {&live, &staticHost}) {
+        auto res = host->Get("/lumetta/7/video/", {{"If-None-Match", etag}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 304);
+    }
 }

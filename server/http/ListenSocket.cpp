@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace lumetta::server {
+namespace lumetta::server::http {
 
 int openListenSocket(const std::string& bind, int port, int backlog, std::string* error)
 {
@@ -59,4 +59,4 @@ int boundPort(int fd)
     return 0;
 }
 
-} // namespace lumetta::server
+} // namespace lumetta::server::http

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumetta::server {
+namespace lumetta::server::http {
 
 enum class RangeKind { Whole, Partial, Unsatisfiable };
 
@@ -26,4 +26,4 @@ RangeAnswer resolveRange(std::string_view header, uint64_t size);
 // "bytes 0-99/1000" for a partial answer, "bytes */1000" for an unsatisfiable one.
 std::string contentRangeField(const RangeAnswer& answer, uint64_t size);
 
-} // namespace lumetta::server
+} // namespace lumetta::server::http

@@ -1,5 +1,5 @@
-// The server's listening socket, made here rather than by the HTTP library so that its backlog
-// fits bursts of hundreds of connections and port 0 can be read back.
+// The server's listening socket, with a backlog that fits bursts of hundreds of connections and
+// a port that can be read back when 0 asked for any free one.
 //
 //   int fd = openListenSocket("127.0.0.1", 0, kListenBacklog, &error);
 //   int port = boundPort(fd);
@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace lumetta::server {
+namespace lumetta::server::http {
 
 // The kernel caps it at net.core.somaxconn.
 constexpr int kListenBacklog = 4096;
@@ -17,4 +17,4 @@ int openListenSocket(const std::string& bind, int port, int backlog, std::string
 
 int boundPort(int fd);
 
-} // namespace lumetta::server
+} // namespace lumetta::server::http

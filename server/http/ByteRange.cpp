@@ -3,18 +3,11 @@
 #include <charconv>
 #include <optional>
 
-namespace lumetta::server {
+#include "HttpText.h"
+
+namespace lumetta::server::http {
 
 namespace {
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::optional<uint64_t> parseNumber(std::string_view s)
 {
@@ -35,18 +28,18 @@ std::optional<uint64_t> parseNumber(std::string_view s)
 RangeAnswer resolveRange(std::string_view header, uint64_t size)
 {
     RangeAnswer whole{RangeKind::Whole, 0, size};
-    header = trim(header);
+    header = trimBlanks(header);
     constexpr std::string_view unit = "bytes=";
     if (header.substr(0, unit.size()) != unit)
         return whole;
-    std::string_view rangeText = trim(header.substr(unit.size()));
+    std::string_view rangeText = trimBlanks(header.substr(unit.size()));
     if (rangeText.find(',') != std::string_view::npos)
         return whole;
     auto dash = rangeText.find('-');
     if (dash == std::string_view::npos)
         return whole;
-    std::string_view firstText = trim(rangeText.substr(0, dash));
-    std::string_view lastText = trim(rangeText.substr(dash + 1));
+    std::string_view firstText = trimBlanks(rangeText.substr(0, dash));
+    std::string_view lastText = trimBlanks(rangeText.substr(dash + 1));
 
     RangeAnswer unsatisfiable{RangeKind::Unsatisfiable, 0, 0};
     if (firstText.empty()) {
@@ -82,4 +75,4 @@ std::string contentRangeField(const RangeAnswer& answer, uint64_t size)
         + std::to_string(size);
 }
 
-} // namespace lumetta::server
+} // namespace lumetta::server::http
