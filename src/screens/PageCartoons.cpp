@@ -7,7 +7,7 @@
 #include "screens/Effects.h"
 #include "screens/Virus.h"
 #include "shell/AppContext.h"
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
 #include "shell/Screen.h"
 #include "shell/Texts.h"
 
@@ -115,8 +115,8 @@ void PageCartoons::fillRows() {
     for (const auto& record : *m_ctx.mediaStash) {
         ++position;
         if (!record.is_downloaded) continue;
-        // A stored name only becomes a path when it is a plain file name.
-        if (!isSafeFileName(record.thumbnail)) continue;
+        // A stored name only becomes a path when it is an episode's own picture name.
+        if (!isEpisodeFileName(record.thumbnail, m_ctx.profile.language)) continue;
         auto picture = display.newImage(record.thumbnail, platform::BaseDir::Documents);
         if (!picture) continue;
         const std::size_t row = tablet ? (position % 2 == 1 ? 0 : 1) : 0;
