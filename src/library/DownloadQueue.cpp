@@ -184,7 +184,8 @@ void DownloadQueue::onNetworkError() {
         finishHead(false);
         startNextOrStop();
         m_ctx.library->save_settings();
-        showAlert(3, 4);
+        // Its own words: the server is not to blame, and trying again only helps once there is room.
+        showAlert(kNoSpaceTitle, kNoSpaceMessage);
         m_ctx.needUpdatePage = true;
         return;
     }

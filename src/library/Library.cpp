@@ -128,18 +128,38 @@ std::optional<std::vector<EpisodeRecord>> Library::usableOrDamaged(std::vector<E
     return records;
 }
 
+namespace {
+
+std::string forcopyFolder(const Profile& profile) { return profile.device2 + "/" + profile.language + "/forcopy/"; }
+
+const char* const kBadges[] = {"love", "pick", "new"};
+constexpr int kSeededEpisodes = 6;
+
+} // namespace
+
+std::vector<std::string> Library::seedResources(const Profile& profile) {
+    const std::string forcopy = forcopyFolder(profile);
+    std::vector<std::string> names;
+    for (const char* badge : kBadges) names.push_back(forcopy + badge + ".res");
+    for (int i = 1; i <= kSeededEpisodes; ++i) {
+        names.push_back(forcopy + std::to_string(i) + ".res");
+        names.push_back(forcopy + std::to_string(i) + "_1.res");
+    }
+    return names;
+}
+
 void Library::seed() {
     const std::string& language = m_ctx.profile.language;
-    const std::string forcopy = m_ctx.profile.device2 + "/" + language + "/forcopy/";
+    const std::string forcopy = forcopyFolder(m_ctx.profile);
     const auto copy = [&](const std::string& source, const std::string& target) {
         // A picture that cannot be copied is only missing; its record stays.
         copyResourceFile(forcopy + source, platform::BaseDir::Resources, target, platform::BaseDir::Documents);
     };
 
-    for (const char* badge : {"love", "pick", "new"})
+    for (const char* badge : kBadges)
         copy(std::string(badge) + ".res", "lumetta." + language + "." + badge + ".png");
 
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= kSeededEpisodes; ++i) {
         const auto text = [&](const char* table) { return m_ctx.T ? m_ctx.T->text(table, language, i) : std::string{}; };
         EpisodeRecord record;
         record.id = text("m_id");

@@ -13,6 +13,7 @@
 
 #include "library/EpisodeRecord.h"
 #include "platform/Files.h"
+#include "shell/Profile.h"
 
 namespace lumetta {
 
@@ -37,6 +38,11 @@ public:
     // Favourites first, then downloaded, then new; otherwise the order stays.
     void sort_media();
     static void sort_media(std::vector<EpisodeRecord>& records);
+
+    // The resources the first start copies into the documents directory (the badges and the six
+    // episodes' pictures), as names in the resources directory: a folder without them is not
+    // the app's resources.
+    static std::vector<std::string> seedResources(const Profile& profile);
 
     // Works off backupList on repeating 200 ms timers kept outside timerStash, so a screen
     // change does not stop them. True at once when the list is empty.

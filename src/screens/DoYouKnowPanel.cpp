@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kPhoneHeaderY = 145; // the phone layouts' header entry is not used for y
 constexpr double kAnswerGap = 7;
+constexpr double kDimmerAlpha = 0.6;
 
 } // namespace
 
@@ -20,6 +21,7 @@ void DoYouKnowPanel::reset(const platform::GroupPtr& home) {
     m_answer = nullptr;
     m_closing = false;
     m_closeFade = nullptr;
+    m_turn = nullptr;
 }
 
 int DoYouKnowPanel::drawFact() {
@@ -52,6 +54,14 @@ bool DoYouKnowPanel::finishCancelledClose() {
     return true;
 }
 
+void DoYouKnowPanel::settleAfterReset() {
+    if (finishCancelledClose() || !m_panel || m_closing) return;
+    // Where the opening's slide and fade, and the button's last turn, end.
+    m_panel->setY(0);
+    if (auto dimmer = Screen::getObject(m_home, "close_doYouKnow")) dimmer->setAlpha(kDimmerAlpha);
+    if (auto tip = Screen::getObject(m_panel, "dyk_tip"); tip && m_turn && m_angle) tip->setRotation(*m_angle);
+}
+
 void DoYouKnowPanel::open() {
     finishCancelledClose();
     if (m_panel || !m_home) return; // open, or still closing
@@ -62,6 +72,7 @@ void DoYouKnowPanel::open() {
     m_panel = m_ctx.platform.display.newGroup();
     m_panel->setName("dyk");
     m_closing = false;
+    m_turn = nullptr;
 
     auto dimmer = s.create(page.find("dyk_back_rect"));
     if (dimmer) m_home->insert(dimmer);
@@ -80,7 +91,7 @@ void DoYouKnowPanel::open() {
     if (auto tip = s.create(page.find("dyk_tip"))) m_panel->insert(tip);
 
     m_panel->setY(-height);
-    if (dimmer) s.transition(dimmer, {.alpha = 0.6, .time = 800});
+    if (dimmer) s.transition(dimmer, {.alpha = kDimmerAlpha, .time = 800});
     s.transition(m_panel, {.y = 0.0, .time = 800, .delay = 200, .easing = platform::Easing::OutBack});
     m_home->insert(m_panel);
 }
@@ -116,7 +127,7 @@ void DoYouKnowPanel::nextTip() {
     const int fact = drawFact();
     auto& s = *m_ctx.screen;
 
-    if (auto tip = Screen::getObject(m_panel, "dyk_tip")) s.transition(tip, {.rotation = *m_angle, .time = 600});
+    if (auto tip = Screen::getObject(m_panel, "dyk_tip")) m_turn = s.transition(tip, {.rotation = *m_angle, .time = 600});
 
     // The texts are swapped at once: the new ones go on top of the panel. They are wrapped
     // blocks (groups of lines), which a lookup by name never returns, so the panel keeps them.

@@ -36,11 +36,15 @@ public:
     std::optional<double> angle() const { return m_angle; }
     RandomSource& random() { return m_random; }
 
-    // After the transitions were cancelled: a close whose fade will now never end is
-    // finished at once (removed). True when there was one. open() and close() check too.
-    bool finishCancelledClose();
+    // After the home screen's reset cancelled every stashed transition: a close is finished (the
+    // panel and its dimmer removed) and an opening too (the panel down over the darkened dimmer,
+    // the next-fact button at the end of its turn), so the panel is never left part-way.
+    void settleAfterReset();
 
 private:
+    // A close whose fade was cancelled is finished at once; true when there was one. open()
+    // and close() check too.
+    bool finishCancelledClose();
     int drawFact();
     // The header where its anchor goes, and the answer 7 units below its bottom.
     platform::DisplayObjectPtr makeHeader(int fact, double x, double y);
@@ -53,6 +57,7 @@ private:
     platform::DisplayObjectPtr m_answer;
     bool m_closing = false;
     platform::TransitionHandle m_closeFade;
+    platform::TransitionHandle m_turn; // of the next-fact button, since this opening
     std::optional<double> m_angle;
     RandomSource m_random;
 };

@@ -127,9 +127,9 @@ void PageMain::reset() {
     // its alpha, the swaying figure its lean and the legs their angle and mirror.
     m_ctx.screen->cancelAllTimers();
     m_ctx.screen->cancelAllTransitions();
-    // A close caught mid-fade would never end: the panel and the window finish it now.
-    m_doYouKnow.finishCancelledClose();
-    m_settings.finishCancelledClose();
+    // An opening or a close caught mid-way would never end: the panel and the window finish it now.
+    m_doYouKnow.settleAfterReset();
+    m_settings.settleAfterReset();
     if (m_ctx.profile.isTablet()) m_walker.putHome(m_group);
     if (m_ctx.virus) m_ctx.virus->stop();
     startSmoke();

@@ -8,6 +8,7 @@ namespace lumetta {
 namespace {
 
 double markAlpha(bool on) { return on ? 1.0 : 0.01; }
+constexpr double kDimmerAlpha = 0.6;
 
 } // namespace
 
@@ -29,6 +30,13 @@ bool SettingsWindow::finishCancelledClose() {
     return true;
 }
 
+void SettingsWindow::settleAfterReset() {
+    if (finishCancelledClose() || !m_group || m_closing) return;
+    // Where the opening's slide and fade end.
+    m_group->setY(0);
+    if (auto dimmer = Screen::getObject(m_group, "close_settings")) dimmer->setAlpha(kDimmerAlpha);
+}
+
 void SettingsWindow::open() {
     finishCancelledClose();
     if (m_group || !m_home) return; // open, or closing and not yet removed
@@ -46,7 +54,7 @@ void SettingsWindow::open() {
 
     // The dimmer lies inside the group: it darkens while it slides in with the window.
     m_group->setY(-m_ctx.profile.contentHeight);
-    if (dimmer) s.transition(dimmer, {.alpha = 0.6, .time = 800});
+    if (dimmer) s.transition(dimmer, {.alpha = kDimmerAlpha, .time = 800});
     s.transition(m_group, {.y = 0.0, .time = 800, .delay = 200, .easing = platform::Easing::OutBack});
     m_home->insert(m_group);
     refresh();

@@ -28,11 +28,15 @@ public:
     // The window, also while it closes; null once removed.
     const platform::GroupPtr& group() const { return m_group; }
 
-    // After the transitions were cancelled: a close whose fade will now never end is
-    // finished at once (removed). True when there was one. open() and close() check too.
-    bool finishCancelledClose();
+    // After the home screen's reset cancelled every stashed transition: a close is finished (the
+    // window removed) and an opening too (the window at rest over its darkened dimmer), so no
+    // window is left part-way.
+    void settleAfterReset();
 
 private:
+    // A close whose fade was cancelled is finished at once; true when there was one. open()
+    // and close() check too.
+    bool finishCancelledClose();
 
     AppContext& m_ctx;
     platform::GroupPtr m_home;

@@ -134,12 +134,17 @@ bool HeadlessBackend::touch(const std::string& name, TouchPhase phase) {
 }
 
 bool HeadlessBackend::key(const std::string& name, KeyPhase phase) {
+    const auto swallowed = std::find(m_swallowedUps.begin(), m_swallowedUps.end(), name);
     if (phase == KeyPhase::Down && isModal()) {
-        // The back key dismisses the alert; every key's release then belongs to the alert.
+        // The back key dismisses the alert; every key's release then belongs to the alert
+        // (once: a key is released once however often a script presses it).
         if (name == "back") m_dialogs.dismissOpenAlert();
-        m_swallowedUps.push_back(name);
+        if (swallowed == m_swallowedUps.end()) m_swallowedUps.push_back(name);
         return true;
     }
+    // A key pressed again was let go in between, though no release was sent: the release owed
+    // to the alert is not this press's.
+    if (phase == KeyPhase::Down && swallowed != m_swallowedUps.end()) m_swallowedUps.erase(swallowed);
     if (phase == KeyPhase::Up) {
         if (auto it = std::find(m_swallowedUps.begin(), m_swallowedUps.end(), name); it != m_swallowedUps.end()) {
             m_swallowedUps.erase(it);
