@@ -71,17 +71,18 @@ bool Playback::delete_video(const platform::AlertAnswer& answer) {
         const ElementDescriptor* d = info.find(key);
         return d ? d->x : object->x();
     };
+    // Owed moves: the card's twenty-minute reset finishes them (and so the deletion) at once.
     auto& screen = *m_ctx.screen;
-    screen.transition(watch, {.x = restX("button_watch", watch), .time = kSlideOutMs});
+    screen.transitionToEnd(watch, {.x = restX("button_watch", watch), .time = kSlideOutMs});
     if (favouriteOff) {
-        screen.transition(favouriteOff, {.x = restX("favourite_off", favouriteOff), .time = kSlideOutMs});
+        screen.transitionToEnd(favouriteOff, {.x = restX("favourite_off", favouriteOff), .time = kSlideOutMs});
     } else {
         const ElementDescriptor* d = info.find("favourite_on");
-        screen.transition(favouriteOn, {.alpha = d ? d->alpha : 0.0, .time = kSlideOutMs});
+        screen.transitionToEnd(favouriteOn, {.alpha = d ? d->alpha : 0.0, .time = kSlideOutMs});
     }
-    screen.transition(bin, {.x = restX("bin", bin), .time = kSlideOutMs});
-    screen.transition(social, {.x = restX("social_button", social), .time = kSlideOutMs,
-                               .onComplete = [this] { deleteCurrent(); }});
+    screen.transitionToEnd(bin, {.x = restX("bin", bin), .time = kSlideOutMs});
+    screen.transitionToEnd(social, {.x = restX("social_button", social), .time = kSlideOutMs,
+                                    .onComplete = [this] { deleteCurrent(); }});
     return true;
 }
 

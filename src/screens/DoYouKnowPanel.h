@@ -1,7 +1,8 @@
 // The did-you-know panel of the home screen: it drops from the top over a dimmer and shows one
 // fact, a question as its header and the answer below it; its button turns and shows another,
 // drawn at random. Closing slides it up and fades the dimmer out; only when the dimmer is gone
-// (1.5 s) can the panel open again.
+// (1.5 s) can the panel open again. A move that the home screen's twenty-minute reset cuts
+// short ends at once.
 //
 //   panel.reset(homeGroup);   // at every build of the home screen: no panel
 //   panel.open();             // the tap area "open_doYouKnow"
@@ -12,7 +13,6 @@
 #include <optional>
 
 #include "platform/Group.h"
-#include "platform/Transitions.h"
 #include "screens/RandomSource.h"
 
 namespace lumetta {
@@ -36,15 +36,7 @@ public:
     std::optional<double> angle() const { return m_angle; }
     RandomSource& random() { return m_random; }
 
-    // After the home screen's reset cancelled every stashed transition: a close is finished (the
-    // panel and its dimmer removed) and an opening too (the panel down over the darkened dimmer,
-    // the next-fact button at the end of its turn), so the panel is never left part-way.
-    void settleAfterReset();
-
 private:
-    // A close whose fade was cancelled is finished at once; true when there was one. open()
-    // and close() check too.
-    bool finishCancelledClose();
     int drawFact();
     // The header where its anchor goes, and the answer 7 units below its bottom.
     platform::DisplayObjectPtr makeHeader(int fact, double x, double y);
@@ -56,8 +48,6 @@ private:
     platform::DisplayObjectPtr m_header; // the fact on show
     platform::DisplayObjectPtr m_answer;
     bool m_closing = false;
-    platform::TransitionHandle m_closeFade;
-    platform::TransitionHandle m_turn; // of the next-fact button, since this opening
     std::optional<double> m_angle;
     RandomSource m_random;
 };

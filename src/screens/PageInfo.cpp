@@ -278,6 +278,8 @@ void PageInfo::tick(int n) {
     if (n > kResetAfterTicks) {
         m_ctx.screen->cancelAllTimers();
         m_ctx.screen->cancelAllTransitions();
+        // A confirmed deletion's slide or a favourite's swap caught mid-way ends now.
+        m_ctx.screen->finishOwedTransitions();
         startTick();
     }
 }

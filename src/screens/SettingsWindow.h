@@ -1,7 +1,8 @@
 // The settings window of the home screen: it slides down over a dimmer and holds the check
 // marks of the sounds and the music, each at alpha 1 when its setting is on and 0.01 when off
 // (still taking the tap that switches it back on). Closing fades the dimmer out over 1000 ms
-// and only then removes the window, so it cannot be opened again before that.
+// and only then removes the window, so it cannot be opened again before that. An opening or a
+// close that the home screen's twenty-minute reset cuts short ends at once.
 //
 //   window.reset(homeGroup);   // at every build of the home screen: no window
 //   window.open();             // "open_settings" or the menu key
@@ -10,7 +11,6 @@
 #pragma once
 
 #include "platform/Group.h"
-#include "platform/Transitions.h"
 
 namespace lumetta {
 
@@ -28,21 +28,11 @@ public:
     // The window, also while it closes; null once removed.
     const platform::GroupPtr& group() const { return m_group; }
 
-    // After the home screen's reset cancelled every stashed transition: a close is finished (the
-    // window removed) and an opening too (the window at rest over its darkened dimmer), so no
-    // window is left part-way.
-    void settleAfterReset();
-
 private:
-    // A close whose fade was cancelled is finished at once; true when there was one. open()
-    // and close() check too.
-    bool finishCancelledClose();
-
     AppContext& m_ctx;
     platform::GroupPtr m_home;
     platform::GroupPtr m_group;
     bool m_closing = false;
-    platform::TransitionHandle m_closeFade;
 };
 
 } // namespace lumetta

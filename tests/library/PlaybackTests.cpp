@@ -267,6 +267,40 @@ TEST(Playback, OnceADeletionIsConfirmedTheCardsButtonsTakeNoTaps) {
     }
 }
 
+// The card's tick cancels every stashed move at its twenty-minute reset. A confirmed deletion
+// or a favourite's swap that it cuts short still ends: the user said "OK" to it.
+TEST(Playback, TheCardsResetFinishesAConfirmedDeletionOrAFavouritesSwap) {
+    struct Case {
+        const char* what;
+        const char* button;
+        double before; // how long before the reset "OK" is answered
+    };
+    const Case cases[] = {
+        {"deletion", "delete", 200},
+        {"favourite", "favourite_of-lost_lamp", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Downloaded d;
+        d.ctx().dispatcher->rebuild(kId); // the card; its tick starts now
+        d.app.advance(1201 * 1000.0 - c.before);
+        ASSERT_TRUE(d.app.tap(c.button));
+        ASSERT_TRUE(d.app.openAlert());
+        d.app.answerAlert(1);
+        d.app.advance(c.before + 50);
+        if (std::string(c.what) == "deletion") {
+            EXPECT_FALSE(d.stored(kVideo));
+            EXPECT_FALSE(d.record()->is_downloaded);
+        } else {
+            EXPECT_TRUE(d.record()->is_favourite);
+            EXPECT_NE(d.library().find("\"is_favourite\":true"), std::string::npos);
+            d.app.advance(600);
+            ASSERT_TRUE(d.app.find("favourite_on-lost_lamp"));
+            EXPECT_DOUBLE_EQ(d.app.find("favourite_on-lost_lamp")->alpha(), 1);
+        }
+    }
+}
+
 TEST(Playback, DeleteFileSaysWhatHappened) {
     Downloaded d;
     d.ctx().needUpdatePage = false;
