@@ -39,7 +39,8 @@ lumetta::EpisodeRecord stored(const std::string& id, int pk) {
 }
 
 TEST(OddIds, TakeTheWholeRoadFromTheCatalogueToTheDeletion) {
-    const std::vector<std::string> ids = {"episode 8", "серия_7", "#-x"};
+    const std::string longId = std::string(150, 'l'); // its names are past the 100 bytes of old
+    const std::vector<std::string> ids = {"episode 8", "серия_7", "#-x", longId};
     for (const Profile p : {Profile{1280, 800}, Profile{854, 480}, Profile{800, 480}}) {
         SCOPED_TRACE(p.screenLong);
         lumetta::Settings settings;
@@ -66,6 +67,15 @@ TEST(OddIds, TakeTheWholeRoadFromTheCatalogueToTheDeletion) {
         app.start();
         app.advance(3500); // the home screen, and the start's update found nothing new
         ASSERT_FALSE(app.containsText("не используется"));
+
+        // A long id's card shows its picture, not the frame of a missing one.
+        app.ctx().dispatcher->rebuild(longId);
+        app.advance(100);
+        EXPECT_EQ(app.ctx().current_id, longId);
+        EXPECT_TRUE(app.find("screenshot"));
+        EXPECT_FALSE(app.find("screenshot_placeholder"));
+        app.ctx().dispatcher->startMainPage();
+        app.advance(100);
 
         // The catalogue: every id a tile; the first one's card, its download, and the label of
         // the running download on the catalogue.
