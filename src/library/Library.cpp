@@ -18,6 +18,10 @@ namespace lumetta {
 namespace {
 
 const char* const kLibraryFile = "lumetta.settings";
+const char* const kBadges[] = {"love", "pick", "new"};
+constexpr int kSeededEpisodes = 6;
+
+std::string forcopyFolder(const Profile& profile) { return profile.device2 + "/" + profile.language + "/forcopy/"; }
 
 } // namespace
 
@@ -127,15 +131,6 @@ std::optional<std::vector<EpisodeRecord>> Library::usableOrDamaged(std::vector<E
     }
     return records;
 }
-
-namespace {
-
-std::string forcopyFolder(const Profile& profile) { return profile.device2 + "/" + profile.language + "/forcopy/"; }
-
-const char* const kBadges[] = {"love", "pick", "new"};
-constexpr int kSeededEpisodes = 6;
-
-} // namespace
 
 std::vector<std::string> Library::seedResources(const Profile& profile) {
     const std::string forcopy = forcopyFolder(profile);
