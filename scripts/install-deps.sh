@@ -25,10 +25,11 @@ run_packages=(
 # posts benchmark their own PostgreSQL server (initdb and postgres in a temporary directory);
 # the cluster and service Debian starts with it are stopped below too. chromium runs the studio
 # console's browser tests, headless. curl and wget are run against the reference server as the
-# standard clients it must satisfy.
+# standard clients it must satisfy. xdotool clicks in the desktop window under Xvfb (the desktop
+# benchmark, and trying a screen by mouse).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx xvfb xauth chromium
+  nginx xvfb xauth xdotool chromium
   curl wget
   clang libclang-rt-14-dev openssl
   postgresql

@@ -8,6 +8,7 @@
 
 #include "driver/CommandLine.h"
 #include "driver/HeadlessSession.h"
+#include "driver/RunDirectories.h"
 #include "driver/ScriptDriver.h"
 #include "driver/Tour.h"
 #include "shell/Settings.h"
@@ -95,12 +96,8 @@ int main(int argc, char** argv) {
         std::cerr << "lumetta: cannot read the script " << options.script << "\n";
         return 2;
     }
-    if (options.resourcesDir.empty()) options.resourcesDir = LUMETTA_DEFAULT_RESOURCES;
-    if (options.dataDir.empty()) options.dataDir = lumetta::driver::defaultDataDir();
-    std::error_code ec;
-    std::filesystem::create_directories(options.dataDir, ec);
-    if (ec) {
-        std::cerr << "lumetta: cannot make the documents directory " << options.dataDir << ": " << ec.message() << "\n";
+    if (const std::string error = lumetta::driver::settleDirectories(options, LUMETTA_DEFAULT_RESOURCES); !error.empty()) {
+        std::cerr << error << "\n";
         return 2;
     }
     const lumetta::Settings settings = loadSettings(options);

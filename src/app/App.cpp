@@ -176,7 +176,8 @@ void App::runStartSequence() {
     showSplash();
     loadSounds();
     makeIdleFigures();
-    removeStaleTemporaries(m_ctx->platform.files.directory(platform::BaseDir::Documents), m_ctx->platform.console);
+    removeStaleTemporaries(m_ctx->platform.files.directory(platform::BaseDir::Documents), m_ctx->profile.language,
+                           m_ctx->platform.console);
     openLibrary();
     checkRating();
     // Outside timerStash: the change from the splash to the home screen must not cancel it.

@@ -179,10 +179,14 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
         return true;
     }
     if (command == "touch") {
-        if (args.size() != 2) return fail(out, "touch: expected NAME PHASE: " + line);
-        auto phase = touchPhase(args[1]);
-        if (!phase) return fail(out, "touch: phase must be began, moved, ended or cancelled: " + args[1]);
-        if (!b.touch(args[0], *phase)) return fail(out, "touch: no visible object named \"" + args[0] + "\"");
+        // The phase is the last word and the name all before it, so a name may hold blanks (an
+        // episode's tile is named by its id), as it may for tap and press.
+        const auto cut = rest.find_last_of(" \t");
+        if (cut == std::string::npos) return fail(out, "touch: expected NAME PHASE: " + line);
+        const std::string name = trim(rest.substr(0, cut)), phaseWord = rest.substr(cut + 1);
+        auto phase = touchPhase(phaseWord);
+        if (!phase) return fail(out, "touch: phase must be began, moved, ended or cancelled: " + phaseWord);
+        if (!b.touch(name, *phase)) return fail(out, "touch: no visible object named \"" + name + "\"");
         session.report();
         return true;
     }

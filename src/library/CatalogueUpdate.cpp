@@ -6,7 +6,8 @@
 #include "library/Library.h"
 #include "outreach/Reklama.h"
 #include "shell/AppContext.h"
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
+#include "shell/EpisodeId.h"
 #include "shell/Screen.h"
 #include "shell/Texts.h"
 #include "shell/UrlEncode.h"
@@ -142,8 +143,8 @@ std::optional<std::vector<EpisodeRecord>> CatalogueUpdate::parseCatalogue(const 
             continue;
         }
         const std::string id = item["id"].get<std::string>();
-        // The id names the episode's files: only a plain name may become one.
-        if (!isSafeFileName(id)) {
+        // The same rule decides when the library is opened: an id taken here is never set aside there.
+        if (!isKeptEpisodeId(id)) {
             m_ctx.log(where + "недопустимый id");
             continue;
         }
@@ -154,12 +155,13 @@ std::optional<std::vector<EpisodeRecord>> CatalogueUpdate::parseCatalogue(const 
         EpisodeRecord record;
         record.id = id;
         record.pk = item["pk"];
-        record.thumbnail = id + "." + language + ".thumbnail.png";
-        record.screenshot = id + "." + language + ".screenshot.png";
+        const EpisodeFileNames names = episodeFileNames(id, language);
+        record.thumbnail = names.thumbnail;
+        record.screenshot = names.screenshot;
         record.header = item["title"].get<std::string>();
         record.text = item["description"].get<std::string>();
         record.is_new = true;
-        record.videoFile = id + "." + language + ".mp4";
+        record.videoFile = names.video;
         record.size = 158;
         found.push_back(std::move(record));
     }

@@ -8,7 +8,7 @@
 
 #include "library/Library.h"
 #include "shell/AppContext.h"
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
 #include "shell/Texts.h"
 #include "shell/UrlEncode.h"
 
@@ -76,7 +76,7 @@ void DownloadQueue::queueDownload(const std::string& id) {
     entry.file = record->videoFile;
     const bool queued = std::any_of(m_ctx.list.begin(), m_ctx.list.end(),
                                     [&](const QueueEntry& e) { return e.id == entry.id; });
-    if (!entry.file.empty() && !isSafeFileName(entry.file)) {
+    if (!entry.file.empty() && !isEpisodeFileName(entry.file, m_ctx.profile.language)) {
         // The name comes from the stored library: it must not lead outside the documents directory.
         m_ctx.log("имя файла видео недопустимо, эпизод не поставлен в очередь: " + entry.id);
     } else if (!entry.id.empty() && !entry.link.empty() && !entry.file.empty() && !queued) {
@@ -184,7 +184,8 @@ void DownloadQueue::onNetworkError() {
         finishHead(false);
         startNextOrStop();
         m_ctx.library->save_settings();
-        showAlert(3, 4);
+        // Its own words: the server is not to blame, and trying again only helps once there is room.
+        showAlert(kNoSpaceTitle, kNoSpaceMessage);
         m_ctx.needUpdatePage = true;
         return;
     }

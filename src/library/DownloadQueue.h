@@ -59,6 +59,9 @@ public:
     // the download as failed (its ".part" removed) instead of keeping it for a resume.
     void setFreeSpace(FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
     static constexpr std::uintmax_t kMinFreeBytes = 1000 * 1000; // when the rest's size is unknown
+    // The alert of a download that failed for want of space (m_alerts numbers).
+    static constexpr int kNoSpaceTitle = 16;
+    static constexpr int kNoSpaceMessage = 17;
 
 private:
     void startHead();

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
+#include "shell/EpisodeId.h"
 
 namespace lumetta {
 
@@ -28,8 +29,10 @@ std::string EpisodeRecord::pkText() const {
     return {};
 }
 
-bool EpisodeRecord::hasSafeNames() const {
-    return isSafeFileName(id) && isSafeFileName(thumbnail) && isSafeFileName(screenshot) && isSafeFileName(videoFile);
+bool EpisodeRecord::isKeepable(std::string_view language) const {
+    if (!isKeptEpisodeId(id)) return false;
+    const EpisodeFileNames names = episodeFileNames(id, language);
+    return thumbnail == names.thumbnail && screenshot == names.screenshot && videoFile == names.video;
 }
 
 nlohmann::json EpisodeRecord::toJson() const {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,8 @@ struct EpisodeRecord {
 
     std::string id;
     nlohmann::json pk;         // number or text, as the server sends it
-    std::string thumbnail;     // id + "." + language + ".thumbnail.png"
-    std::string screenshot;    // id + "." + language + ".screenshot.png"
+    std::string thumbnail;     // stem of the id + "." + language + ".thumbnail.png" (shell/EpisodeFileNames.h)
+    std::string screenshot;    // stem of the id + "." + language + ".screenshot.png"
     std::string header;        // title
     std::string text;          // description
     bool is_downloaded = false;
@@ -27,9 +28,10 @@ struct EpisodeRecord {
 
     // pk as it goes into a server path: whole numbers without a fraction, text verbatim.
     std::string pkText() const;
-    // Whether the id and the three file names may become file names in the documents
-    // directory. (The pk only goes into server paths, percent-encoded as one segment.)
-    bool hasSafeNames() const;
+    // Whether the library can keep the record: its id passes the id rule (shell/EpisodeId.h) and
+    // its three file names are the ones derived from that id, so nothing stored builds a path of
+    // its own. (The pk only goes into server paths, percent-encoded as one segment.)
+    bool isKeepable(std::string_view language) const;
 
     nlohmann::json toJson() const;
     // None when the object lacks a key or a key has the wrong type, or the pk is a number

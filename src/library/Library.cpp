@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "library/LibraryFile.h"
 #include "outreach/Reklama.h"
 #include "shell/AppContext.h"
+#include "shell/EpisodeFileNames.h"
+#include "shell/JsonListElements.h"
 #include "shell/LocalFs.h"
 #include "shell/Texts.h"
 
@@ -15,6 +18,10 @@ namespace lumetta {
 namespace {
 
 const char* const kLibraryFile = "lumetta.settings";
+const char* const kBadges[] = {"love", "pick", "new"};
+constexpr int kSeededEpisodes = 6;
+
+std::string forcopyFolder(const Profile& profile) { return profile.device2 + "/" + profile.language + "/forcopy/"; }
 
 } // namespace
 
@@ -35,6 +42,14 @@ void Library::openLibrary() {
                 record.now_downloading = false;
                 toSave = true;
             }
+            if (record.is_downloaded && !exist(record.videoFile)) {
+                // A deletion or a cleaning that went no further than the file: the episode is
+                // offered again instead of staying in My cartoons with nothing to play.
+                m_ctx.log("[Settings] нет видеофайла " + record.videoFile + ": эпизод снова можно скачать");
+                record.is_downloaded = false;
+                record.is_favourite = false;
+                toSave = true;
+            }
         }
     }
 
@@ -42,15 +57,43 @@ void Library::openLibrary() {
     if (toSave) save_settings();
 }
 
-// A record that does not decode, or whose names could climb out of the documents directory,
-// is kept aside as it was and written back at every save: nothing of the user's file is lost,
-// and nothing in it builds a path. A file with no usable record at all counts as damaged: it
-// is kept as "lumetta.settings.damaged" (by the stored-table module) and the library is seeded.
+// A record that does not decode, or whose id or names the library cannot keep, is kept aside as
+// it was and written back at every save: nothing of the user's file is lost, and nothing in it
+// builds a path. A file with no usable record at all counts as damaged: it is kept as
+// "lumetta.settings.damaged" (by the stored-table module) and the library is seeded.
 std::optional<std::vector<EpisodeRecord>> Library::load() {
     m_keptAside.clear();
-    const auto table = m_ctx.localfs->loadTable(kLibraryFile);
-    if (!table) return std::nullopt;
-    return recordsFrom(*table);
+    const auto read = m_ctx.localfs->readText(kLibraryFile);
+    if (!read.text) return std::nullopt;
+    return recordsFromText(*read.text);
+}
+
+std::optional<std::vector<EpisodeRecord>> Library::recordsFromText(const std::string& text) {
+    m_keptAside.clear();
+    std::string why;
+    const LocalFs::Read whole = LocalFs::decodeText(text, &why);
+    if (whole.table) return recordsFrom(*whole.table);
+    // One record the JSON reader refuses (a number no double holds, a broken text) must not
+    // take the others with it: the list is split into its elements and each is read alone.
+    const auto elements = jsonListElements(text);
+    if (!elements || elements->empty()) {
+        m_ctx.localfs->markDamaged(kLibraryFile, platform::BaseDir::Documents, why);
+        return std::nullopt;
+    }
+    std::vector<EpisodeRecord> records;
+    std::size_t index = 0;
+    for (const std::string_view element : *elements) {
+        ++index;
+        const LocalFs::Read item = LocalFs::decodeText(std::string(element));
+        if (item.table) {
+            take(*item.table, index, records);
+        } else {
+            m_ctx.log("[Settings] запись " + std::to_string(index) +
+                      " не используется (не читается как JSON), она остаётся в файле как есть");
+            m_keptAside.emplace_back(element);
+        }
+    }
+    return usableOrDamaged(std::move(records));
 }
 
 std::optional<std::vector<EpisodeRecord>> Library::recordsFrom(const nlohmann::json& table) {
@@ -60,23 +103,27 @@ std::optional<std::vector<EpisodeRecord>> Library::recordsFrom(const nlohmann::j
         m_ctx.localfs->markDamaged(kLibraryFile);
         return std::nullopt;
     }
-
     std::vector<EpisodeRecord> records;
     std::size_t index = 0;
-    for (const auto& item : table) {
-        ++index;
-        std::string why;
-        auto record = EpisodeRecord::fromJson(item, &why);
-        if (record && !record->hasSafeNames()) why = "небезопасное имя файла";
-        if (record && why.empty()) {
-            records.push_back(std::move(*record));
-            continue;
-        }
-        m_ctx.log("[Settings] запись " + std::to_string(index) + " не используется (" + why +
-                  "), она остаётся в файле как есть");
-        m_keptAside.push_back(item);
+    for (const auto& item : table) take(item, ++index, records);
+    return usableOrDamaged(std::move(records));
+}
+
+void Library::take(const nlohmann::json& item, std::size_t index, std::vector<EpisodeRecord>& records) {
+    std::string why;
+    auto record = EpisodeRecord::fromJson(item, &why);
+    if (record && !record->isKeepable(m_ctx.profile.language)) why = "недопустимый id или имена файлов";
+    if (record && why.empty()) {
+        records.push_back(std::move(*record));
+        return;
     }
-    if (!table.empty() && records.empty()) {
+    m_ctx.log("[Settings] запись " + std::to_string(index) + " не используется (" + why +
+              "), она остаётся в файле как есть");
+    m_keptAside.push_back(item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::optional<std::vector<EpisodeRecord>> Library::usableOrDamaged(std::vector<EpisodeRecord> records) {
+    if (!m_keptAside.empty() && records.empty()) {
         m_ctx.log("[Settings] в файле библиотеки нет ни одной годной записи");
         m_keptAside.clear();
         m_ctx.localfs->markDamaged(kLibraryFile);
@@ -85,27 +132,39 @@ std::optional<std::vector<EpisodeRecord>> Library::recordsFrom(const nlohmann::j
     return records;
 }
 
+std::vector<std::string> Library::seedResources(const Profile& profile) {
+    const std::string forcopy = forcopyFolder(profile);
+    std::vector<std::string> names;
+    for (const char* badge : kBadges) names.push_back(forcopy + badge + ".res");
+    for (int i = 1; i <= kSeededEpisodes; ++i) {
+        names.push_back(forcopy + std::to_string(i) + ".res");
+        names.push_back(forcopy + std::to_string(i) + "_1.res");
+    }
+    return names;
+}
+
 void Library::seed() {
     const std::string& language = m_ctx.profile.language;
-    const std::string forcopy = m_ctx.profile.device2 + "/" + language + "/forcopy/";
+    const std::string forcopy = forcopyFolder(m_ctx.profile);
     const auto copy = [&](const std::string& source, const std::string& target) {
         // A picture that cannot be copied is only missing; its record stays.
         copyResourceFile(forcopy + source, platform::BaseDir::Resources, target, platform::BaseDir::Documents);
     };
 
-    for (const char* badge : {"love", "pick", "new"})
+    for (const char* badge : kBadges)
         copy(std::string(badge) + ".res", "lumetta." + language + "." + badge + ".png");
 
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= kSeededEpisodes; ++i) {
         const auto text = [&](const char* table) { return m_ctx.T ? m_ctx.T->text(table, language, i) : std::string{}; };
         EpisodeRecord record;
         record.id = text("m_id");
         record.pk = i;
         record.header = text("m_zag");
         record.text = text("m_txt");
-        record.thumbnail = record.id + "." + language + ".thumbnail.png";
-        record.screenshot = record.id + "." + language + ".screenshot.png";
-        record.videoFile = record.id + "." + language + ".mp4";
+        const EpisodeFileNames names = episodeFileNames(record.id, language);
+        record.thumbnail = names.thumbnail;
+        record.screenshot = names.screenshot;
+        record.videoFile = names.video;
         record.size = 158;
         m_ctx.mediaStash->push_back(record);
         copy(std::to_string(i) + ".res", record.thumbnail);
@@ -144,7 +203,11 @@ void Library::sort_media(std::vector<EpisodeRecord>& records) {
 
 bool Library::exist(const std::optional<std::string>& name, platform::BaseDir dir, bool skip) const {
     if (skip || !name || name->empty()) return false;
-    std::ifstream in(m_ctx.platform.files.path(*name, dir), std::ios::binary);
+    const std::string path = m_ctx.platform.files.path(*name, dir);
+    // A directory opens for reading too, yet holds no picture or film.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
     return static_cast<bool>(in);
 }
 

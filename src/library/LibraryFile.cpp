@@ -3,30 +3,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "shell/Utf8.h"
+
 namespace lumetta {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at the start of `s`, 0 when it is not one.
-std::size_t utf8Sequence(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    unsigned min = 0;
-    if ((c & 0xE0) == 0xC0) n = 2, min = 0x80;
-    else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800;
-    else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000;
-    else return 0;
-    if (s.size() < n) return 0;
-    unsigned code = c & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (b(i) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return n;
-}
 
 void appendEscape(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -83,7 +64,7 @@ void appendBool(std::string& out, bool value) { out += value ? "true" : "false";
 
 } // namespace
 
-std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std::vector<nlohmann::json>& keptAside) {
+std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std::vector<std::string>& keptAside) {
     std::string out;
     out.reserve(records.size() * 512 + 2);
     out += '[';
@@ -134,10 +115,10 @@ std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std
         appendString(out, r.videoFile);
         out += "}}";
     }
-    for (const nlohmann::json& item : keptAside) {
+    for (const std::string& item : keptAside) {
         if (!first) out += ',';
         first = false;
-        out += item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += item;
     }
     out += ']';
     return out;

@@ -11,8 +11,9 @@
 
 namespace lumetta {
 
-// `keptAside`: stored items the library could not use, written back after the records as they were.
+// `keptAside`: the JSON texts of stored items the library could not use, written back after the
+// records as they were (one the JSON reader refused stays so, and is again read on its own).
 std::string libraryFileText(const std::vector<EpisodeRecord>& records,
-                            const std::vector<nlohmann::json>& keptAside = {});
+                            const std::vector<std::string>& keptAside = {});
 
 } // namespace lumetta

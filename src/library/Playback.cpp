@@ -6,7 +6,8 @@
 
 #include "library/Library.h"
 #include "shell/AppContext.h"
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
+#include "shell/EpisodeId.h"
 #include "shell/Screen.h"
 #include "shell/SoundPlayer.h"
 
@@ -20,9 +21,9 @@ void Playback::play_movie(const std::string& id) {
         return;
     }
     const std::string& file = record->videoFile;
-    // A stored record's file name only becomes a path when it is a plain name.
-    if (!isSafeFileName(file)) {
-        m_ctx.log("[UI] недопустимое имя видеофайла у записи " + (isSafeFileName(id) ? id : std::string("?")));
+    // A stored record's file name only becomes a path when it is an episode's own video name.
+    if (!isEpisodeFileName(file, m_ctx.profile.language)) {
+        m_ctx.log("[UI] недопустимое имя видеофайла у записи " + (isKeptEpisodeId(id) ? id : std::string("?")));
         return;
     }
     if (!m_ctx.library->exist(file)) {
@@ -61,23 +62,27 @@ bool Playback::delete_video(const platform::AlertAnswer& answer) {
     }
 
     // Each button goes back to where the card brought it in from; the deletion waits for the
-    // last of them, so the card never shows a button for a file that is already gone.
+    // last of them, so the card never shows a button for a file that is already gone. Leaving,
+    // they take no more taps: a film started now would lose its file when the slide ends.
+    for (const auto& button : {watch, favouriteOff ? favouriteOff : favouriteOn, bin, social})
+        button->setTouchListener({});
     const Page& info = m_ctx.elements.info_page;
     const auto restX = [&](const char* key, const platform::DisplayObjectPtr& object) {
         const ElementDescriptor* d = info.find(key);
         return d ? d->x : object->x();
     };
+    // Owed moves: the card's twenty-minute reset finishes them (and so the deletion) at once.
     auto& screen = *m_ctx.screen;
-    screen.transition(watch, {.x = restX("button_watch", watch), .time = kSlideOutMs});
+    screen.transitionToEnd(watch, {.x = restX("button_watch", watch), .time = kSlideOutMs});
     if (favouriteOff) {
-        screen.transition(favouriteOff, {.x = restX("favourite_off", favouriteOff), .time = kSlideOutMs});
+        screen.transitionToEnd(favouriteOff, {.x = restX("favourite_off", favouriteOff), .time = kSlideOutMs});
     } else {
         const ElementDescriptor* d = info.find("favourite_on");
-        screen.transition(favouriteOn, {.alpha = d ? d->alpha : 0.0, .time = kSlideOutMs});
+        screen.transitionToEnd(favouriteOn, {.alpha = d ? d->alpha : 0.0, .time = kSlideOutMs});
     }
-    screen.transition(bin, {.x = restX("bin", bin), .time = kSlideOutMs});
-    screen.transition(social, {.x = restX("social_button", social), .time = kSlideOutMs,
-                               .onComplete = [this] { deleteCurrent(); }});
+    screen.transitionToEnd(bin, {.x = restX("bin", bin), .time = kSlideOutMs});
+    screen.transitionToEnd(social, {.x = restX("social_button", social), .time = kSlideOutMs,
+                                    .onComplete = [this] { deleteCurrent(); }});
     return true;
 }
 
@@ -85,21 +90,24 @@ void Playback::deleteCurrent() {
     if (!m_ctx.current_id) return;
     EpisodeRecord* record = m_ctx.findEpisode(*m_ctx.current_id);
     if (!record) return;
-    deleteFile(record->videoFile, platform::BaseDir::Documents);
-    // A download that never finished leaves its partial file behind; it goes with the episode.
-    if (isSafeFileName(record->videoFile)) {
-        const std::string partial = m_ctx.platform.files.path(partialName(record->videoFile), platform::BaseDir::Documents);
-        std::remove(partial.c_str());
-    }
-    // Whatever the removal gave: a vanished file must not keep the episode off the catalogue.
+    // The record is stored as not downloaded before its files go: a process killed in between
+    // leaves a film the library does not know, never an episode marked downloaded without one.
+    // Whatever the removal then gives, a vanished file must not keep it off the catalogue.
+    const std::string video = record->videoFile;
     record->is_downloaded = false;
     record->is_favourite = false;
-    m_ctx.library->save_settings();
+    m_ctx.library->save_settings(); // orders the library: `record` may now be another one
+    deleteFile(video, platform::BaseDir::Documents);
+    // A download that never finished leaves its partial file behind; it goes with the episode.
+    if (isEpisodeFileName(video, m_ctx.profile.language)) {
+        const std::string partial = m_ctx.platform.files.path(partialName(video), platform::BaseDir::Documents);
+        std::remove(partial.c_str());
+    }
 }
 
 bool Playback::deleteFile(const std::string& name, platform::BaseDir dir) {
     m_ctx.needUpdatePage = true;
-    if (!isSafeFileName(name)) {
+    if (!isEpisodeFileName(name, m_ctx.profile.language)) {
         m_ctx.log("[UI] недопустимое имя файла: не удален");
         return false;
     }

@@ -1,7 +1,8 @@
 // Watching and deleting a downloaded episode. play_movie hands the episode's video to the
 // platform's full-screen player with the music stopped for the time of the film; delete_video
 // answers the confirmation alert of the card's "delete" button, slides the card's buttons away
-// and then removes the video, clearing the record's downloaded and favourite flags.
+// (they take no taps from then on), then stores the record without its downloaded and favourite
+// flags and only after that removes the video.
 //
 //   ctx.playback->play_movie(*ctx.current_id);
 //   dialogs.showAlert(title, message, {"OK", "Cancel"},

@@ -119,14 +119,17 @@ void Analytics::loadPending() {
         if (it == table->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
         return it->get<std::string>();
     };
+    // What cannot be read is kept as "analytics.post.damaged" when the next post is written.
     if (!table->is_object()) {
         m_ctx.log("[postAnalytics] analytics.post не читается и пропущен");
+        m_ctx.localfs->markDamaged(kPendingFile);
         return;
     }
     auto postId = text("post_id"), identifier = text("identifier"), day = text("day");
     auto counts = table->find("counts");
     if (!postId || !identifier || !day || counts == table->end()) {
         m_ctx.log("[postAnalytics] analytics.post не читается и пропущен");
+        m_ctx.localfs->markDamaged(kPendingFile);
         return;
     }
     int dropped = 0;

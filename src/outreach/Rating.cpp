@@ -1,7 +1,11 @@
 #include "outreach/Rating.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "shell/AppContext.h"
 #include "shell/LocalFs.h"
+#include "shell/ShapedTable.h"
 #include "shell/Texts.h"
 
 namespace lumetta {
@@ -10,12 +14,24 @@ namespace {
 
 const char* const kFeedbackSubject = "Crash Report (Lumetta for Android)";
 
-// A stored record with members of the wrong type is as good as none: the count starts over
-// rather than the prompt reading garbage.
-nlohmann::json recordFrom(const std::optional<nlohmann::json>& stored, bool* valid) {
-    *valid = stored && stored->is_object() && stored->contains("build") && (*stored)["build"].is_string() &&
-             stored->contains("iter") && (*stored)["iter"].is_number_integer();
-    if (*valid) return {{"build", (*stored)["build"]}, {"iter", (*stored)["iter"]}};
+// A stored record with members of the wrong type is as good as none (it is kept aside as
+// "lumetta.build.settings.damaged"): the count starts over rather than the prompt reading garbage.
+bool isPromptRecord(const nlohmann::json& table) {
+    const auto build = table.find("build"), iter = table.find("iter");
+    return table.is_object() && build != table.end() && build->is_string() && iter != table.end() &&
+           iter->is_number_integer();
+}
+
+// The count as a whole number the prompt can add to: 2147483647 or 99999999999 would overflow an
+// int or be cut to another number.
+int countFrom(const nlohmann::json& iter) {
+    if (iter.is_number_unsigned())
+        return static_cast<int>(std::min<std::uint64_t>(iter.get<std::uint64_t>(), Rating::kMaxCount));
+    return static_cast<int>(std::clamp<std::int64_t>(iter.get<std::int64_t>(), 0, Rating::kMaxCount));
+}
+
+nlohmann::json recordFrom(const std::optional<nlohmann::json>& stored) {
+    if (stored) return {{"build", (*stored)["build"]}, {"iter", countFrom((*stored)["iter"])}};
     return {{"build", "0000"}, {"iter", 0}};
 }
 
@@ -30,9 +46,9 @@ void Rating::check(const std::string& build, std::string title, std::string mess
     agree = orDefault(std::move(agree), "OK");
     decline = orDefault(std::move(decline), "Cancel");
 
-    bool valid = false;
-    m_record = recordFrom(m_ctx.localfs->loadTable(kFileName), &valid);
-    if (!valid) save();
+    const auto stored = loadShapedTable(*m_ctx.localfs, kFileName, isPromptRecord);
+    m_record = recordFrom(stored);
+    if (!stored) save();
 
     if (m_record["build"].get<std::string>() == build) return;
     m_record["iter"] = m_record["iter"].get<int>() + 1;

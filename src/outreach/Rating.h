@@ -21,6 +21,9 @@ class Rating {
 public:
     static constexpr const char* kFileName = "lumetta.build.settings";
     static constexpr int kThreshold = 3;
+    // Far past the threshold and far below where counting on could overflow: a stored count
+    // beyond it (or below 0) is taken as this (or 0) before anything is added to it.
+    static constexpr int kMaxCount = 1000000;
 
     explicit Rating(AppContext& ctx) : m_ctx(ctx) {}
 

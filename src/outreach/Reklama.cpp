@@ -6,6 +6,7 @@
 #include "outreach/ReklamaBanner.h"
 #include "shell/AppContext.h"
 #include "shell/LocalFs.h"
+#include "shell/ShapedTable.h"
 #include "shell/SafeLink.h"
 #include "shell/Screen.h"
 
@@ -43,7 +44,7 @@ Reklama::~Reklama() {
 std::string Reklama::storedFileName() const { return m_ctx.profile.language + ".reklama.json"; }
 
 void Reklama::adsLoad() {
-    const auto table = m_ctx.localfs->loadTable(storedFileName());
+    const auto table = loadShapedTable(*m_ctx.localfs, storedFileName(), isListTable);
     if (table && adsRead(*table)) {
         m_ctx.log("загрузили локальную рекламу");
         return;

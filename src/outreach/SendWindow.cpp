@@ -126,6 +126,9 @@ void SendWindow::close() {
     // The fade-out stays out of the stash: a screen change must not leave a dimmed window
     // behind that nothing removes.
     if (m_fadeIn) m_fadeIn->cancel(); // fades out from wherever the fade-in has got to
+    // Leaving, it takes no more taps: its backdrop would swallow the first tap on the screen
+    // below without a word for the 700 ms of the fade.
+    if (m_group) m_group->setHitTestable(false);
     auto group = m_group;
     auto* screen = m_ctx.screen.get();
     m_ctx.platform.runtime.transitions().to(group, {.alpha = 0.0, .time = kFadeOutMs, .onComplete = [screen, group] {

@@ -64,6 +64,7 @@ void Transitions::advance(double now) {
         if (p >= 1.0) {
             for (const auto& [property, to] : targets) target->setProperty(property, to);
             t.m_active = false;
+            t.m_ended = true;
             ended.push_back({m_transitions[i], t.m_startTime + std::max(0.0, duration)});
             continue;
         }
@@ -80,6 +81,17 @@ void Transitions::advance(double now) {
         if (e.transition->m_options.onComplete) e.transition->m_options.onComplete();
 
     std::erase_if(m_transitions, [](const TransitionHandle& t) { return !t->m_active; });
+}
+
+void Transitions::finish(const TransitionHandle& transition) {
+    if (!transition || transition->m_ended) return;
+    Transition& t = *transition;
+    t.m_active = false;
+    const auto target = t.m_target.lock();
+    if (!target || target->isRemoved()) return;
+    for (const auto& [property, to] : targetsOf(t.m_options)) target->setProperty(property, to);
+    t.m_ended = true;
+    if (t.m_options.onComplete) t.m_options.onComplete();
 }
 
 std::size_t Transitions::activeCount() const {

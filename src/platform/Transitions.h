@@ -5,7 +5,8 @@
 // A transition reads its start values when its delay has passed, then moves each given property
 // to its target over `time` through the easing; at the end the final values are set exactly and
 // then onComplete runs. Cancelling stops it where it is, without onComplete; cancelling one that
-// has ended does nothing. A transition on a removed object ends silently.
+// has ended does nothing. A transition on a removed object ends silently. finish() brings one to
+// its end at once, cancelled or not, as if its time had run out.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,8 @@ class Transition {
 public:
     void cancel() { m_active = false; }
     bool isActive() const { return m_active; }
+    // It reached its end (its final values and onComplete), rather than being cancelled.
+    bool hasEnded() const { return m_ended; }
 
 private:
     friend class Transitions;
@@ -38,6 +41,7 @@ private:
     double m_startTime = 0; // when the delay ends
     bool m_started = false;
     bool m_active = true;
+    bool m_ended = false;
     std::vector<std::pair<Property, double>> m_from;
 };
 
@@ -49,6 +53,9 @@ public:
     TransitionHandle to(const DisplayObjectPtr& target, TransitionOptions options);
     void advance(double now);
     std::size_t activeCount() const;
+    // Sets the final values at once and runs onComplete, whether the transition still runs or
+    // was cancelled; nothing for one that has ended, or whose target is gone or removed.
+    static void finish(const TransitionHandle& transition);
 
 private:
     const double& m_now;

@@ -4,7 +4,8 @@
 
 #include "platform/Rect.h"
 #include "shell/AppContext.h"
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
+#include "shell/EpisodeId.h"
 #include "shell/Screen.h"
 
 namespace lumetta {
@@ -20,11 +21,11 @@ platform::DisplayObjectPtr CatalogueStrip::badge(const char* which) const {
 }
 
 bool CatalogueStrip::addTile(const EpisodeRecord& record) {
-    // The file name comes from the stored library: only a plain name of the documents
-    // directory is opened, never a path.
-    if (!isSafeFileName(record.thumbnail)) {
-        // The id is named only when it is itself plain: a console line must not carry what it cannot show.
-        m_ctx.log("[UI] недопустимое имя картинки: " + (isSafeFileName(record.id) ? record.id : std::string("?")));
+    // The file name comes from the stored library: only an episode's own picture name of the
+    // documents directory is opened, never a path.
+    if (!isEpisodeFileName(record.thumbnail, m_ctx.profile.language)) {
+        // The id is named only when it is a kept one: a console line must not carry what it cannot show.
+        m_ctx.log("[UI] недопустимое имя картинки: " + (isKeptEpisodeId(record.id) ? record.id : std::string("?")));
         return false;
     }
     auto thumbnail = m_ctx.platform.display.newImage(record.thumbnail, platform::BaseDir::Documents);

@@ -19,7 +19,6 @@ void DoYouKnowPanel::reset(const platform::GroupPtr& home) {
     m_header = nullptr;
     m_answer = nullptr;
     m_closing = false;
-    m_closeFade = nullptr;
 }
 
 int DoYouKnowPanel::drawFact() {
@@ -38,22 +37,9 @@ platform::DisplayObjectPtr DoYouKnowPanel::makeAnswer(int fact, double x, const 
     return m_ctx.screen->create(m_ctx.elements.main_page.find("dyk_description_text"), text, x, y);
 }
 
-// A close whose fade was cancelled (the home screen's reset cancels every stashed transition)
-// would never finish: the panel and its dimmer are removed at once instead.
-bool DoYouKnowPanel::finishCancelledClose() {
-    if (!m_closing || (m_closeFade && m_closeFade->isActive())) return false;
-    m_ctx.screen->remove(Screen::getObject(m_home, "close_doYouKnow"));
-    m_ctx.screen->remove(m_panel);
-    m_panel = nullptr;
-    m_header = nullptr;
-    m_answer = nullptr;
-    m_closing = false;
-    m_closeFade = nullptr;
-    return true;
-}
-
+// Its moves are owed ones (Screen::transitionToEnd): the home screen's reset, which cancels every
+// stashed transition, brings an opening, a close or a turn of the button it cuts short to its end.
 void DoYouKnowPanel::open() {
-    finishCancelledClose();
     if (m_panel || !m_home) return; // open, or still closing
     const auto& page = m_ctx.elements.main_page;
     auto& s = *m_ctx.screen;
@@ -80,13 +66,12 @@ void DoYouKnowPanel::open() {
     if (auto tip = s.create(page.find("dyk_tip"))) m_panel->insert(tip);
 
     m_panel->setY(-height);
-    if (dimmer) s.transition(dimmer, {.alpha = 0.6, .time = 800});
-    s.transition(m_panel, {.y = 0.0, .time = 800, .delay = 200, .easing = platform::Easing::OutBack});
+    if (dimmer) s.transitionToEnd(dimmer, {.alpha = 0.6, .time = 800});
+    s.transitionToEnd(m_panel, {.y = 0.0, .time = 800, .delay = 200, .easing = platform::Easing::OutBack});
     m_home->insert(m_panel);
 }
 
 void DoYouKnowPanel::close() {
-    if (finishCancelledClose()) return;
     auto dimmer = Screen::getObject(m_home, "close_doYouKnow");
     if (!dimmer || m_closing) return;
     m_closing = true;
@@ -95,7 +80,7 @@ void DoYouKnowPanel::close() {
 
     std::weak_ptr<platform::DisplayObject> weakDimmer = dimmer;
     std::weak_ptr<platform::Group> weakPanel = m_panel;
-    m_closeFade = s.transition(dimmer, {.alpha = 0.0, .time = 800, .delay = 700, .onComplete = [this, weakDimmer, weakPanel] {
+    s.transitionToEnd(dimmer, {.alpha = 0.0, .time = 800, .delay = 700, .onComplete = [this, weakDimmer, weakPanel] {
         m_ctx.screen->remove(weakDimmer.lock());
         auto panel = weakPanel.lock();
         m_ctx.screen->remove(panel);
@@ -107,7 +92,7 @@ void DoYouKnowPanel::close() {
         }
     }});
     if (m_panel)
-        s.transition(m_panel, {.y = -m_ctx.profile.contentHeight, .time = 800, .easing = platform::Easing::InBack});
+        s.transitionToEnd(m_panel, {.y = -m_ctx.profile.contentHeight, .time = 800, .easing = platform::Easing::InBack});
 }
 
 void DoYouKnowPanel::nextTip() {
@@ -116,7 +101,7 @@ void DoYouKnowPanel::nextTip() {
     const int fact = drawFact();
     auto& s = *m_ctx.screen;
 
-    if (auto tip = Screen::getObject(m_panel, "dyk_tip")) s.transition(tip, {.rotation = *m_angle, .time = 600});
+    if (auto tip = Screen::getObject(m_panel, "dyk_tip")) s.transitionToEnd(tip, {.rotation = *m_angle, .time = 600});
 
     // The texts are swapped at once: the new ones go on top of the panel. They are wrapped
     // blocks (groups of lines), which a lookup by name never returns, so the panel keeps them.

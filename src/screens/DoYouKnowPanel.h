@@ -1,7 +1,8 @@
 // The did-you-know panel of the home screen: it drops from the top over a dimmer and shows one
 // fact, a question as its header and the answer below it; its button turns and shows another,
 // drawn at random. Closing slides it up and fades the dimmer out; only when the dimmer is gone
-// (1.5 s) can the panel open again.
+// (1.5 s) can the panel open again. A move that the home screen's twenty-minute reset cuts
+// short ends at once.
 //
 //   panel.reset(homeGroup);   // at every build of the home screen: no panel
 //   panel.open();             // the tap area "open_doYouKnow"
@@ -12,7 +13,6 @@
 #include <optional>
 
 #include "platform/Group.h"
-#include "platform/Transitions.h"
 #include "screens/RandomSource.h"
 
 namespace lumetta {
@@ -36,10 +36,6 @@ public:
     std::optional<double> angle() const { return m_angle; }
     RandomSource& random() { return m_random; }
 
-    // After the transitions were cancelled: a close whose fade will now never end is
-    // finished at once (removed). True when there was one. open() and close() check too.
-    bool finishCancelledClose();
-
 private:
     int drawFact();
     // The header where its anchor goes, and the answer 7 units below its bottom.
@@ -52,7 +48,6 @@ private:
     platform::DisplayObjectPtr m_header; // the fact on show
     platform::DisplayObjectPtr m_answer;
     bool m_closing = false;
-    platform::TransitionHandle m_closeFade;
     std::optional<double> m_angle;
     RandomSource m_random;
 };

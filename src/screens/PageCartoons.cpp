@@ -7,7 +7,7 @@
 #include "screens/Effects.h"
 #include "screens/Virus.h"
 #include "shell/AppContext.h"
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
 #include "shell/Screen.h"
 #include "shell/Texts.h"
 
@@ -115,8 +115,8 @@ void PageCartoons::fillRows() {
     for (const auto& record : *m_ctx.mediaStash) {
         ++position;
         if (!record.is_downloaded) continue;
-        // A stored name only becomes a path when it is a plain file name.
-        if (!isSafeFileName(record.thumbnail)) continue;
+        // A stored name only becomes a path when it is an episode's own picture name.
+        if (!isEpisodeFileName(record.thumbnail, m_ctx.profile.language)) continue;
         auto picture = display.newImage(record.thumbnail, platform::BaseDir::Documents);
         if (!picture) continue;
         const std::size_t row = tablet ? (position % 2 == 1 ? 0 : 1) : 0;
@@ -251,7 +251,8 @@ platform::DisplayObjectPtr PageCartoons::replaceFavouriteButton(const platform::
     return fresh;
 }
 
-// Records are looked up again when a move ends: a save in between re-orders the library.
+// Records are looked up again when a move ends: a save in between re-orders the library. The
+// moves are owed ones: the card's twenty-minute reset finishes a swap it cuts short.
 void PageCartoons::markFavourite(const platform::DisplayObjectPtr& button, const std::string& id) {
     const ElementDescriptor* off = m_ctx.elements.info_page.find("favourite_off");
     platform::TransitionOptions away{.time = kFavouriteFirstMs};
@@ -261,22 +262,22 @@ void PageCartoons::markFavourite(const platform::DisplayObjectPtr& button, const
         auto fresh = replaceFavouriteButton(button, "favourite_on", "favourite_on-" + id);
         if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = true;
         m_ctx.analytics->add("Любимый: " + id);
-        if (fresh) m_ctx.screen->transition(fresh, {.alpha = 1.0, .time = kFavouriteSecondMs});
+        if (fresh) m_ctx.screen->transitionToEnd(fresh, {.alpha = 1.0, .time = kFavouriteSecondMs});
         m_ctx.library->save_settings();
     };
-    m_ctx.screen->transition(button, std::move(away));
+    m_ctx.screen->transitionToEnd(button, std::move(away));
 }
 
 void PageCartoons::unmarkFavourite(const platform::DisplayObjectPtr& button, const std::string& id) {
     const ElementDescriptor* on = m_ctx.elements.info_page.find("favourite_on");
-    m_ctx.screen->transition(button, {.alpha = on ? on->alpha : 0.0, .time = kFavouriteFirstMs, .onComplete = [this, button, id] {
+    m_ctx.screen->transitionToEnd(button, {.alpha = on ? on->alpha : 0.0, .time = kFavouriteFirstMs, .onComplete = [this, button, id] {
         auto fresh = replaceFavouriteButton(button, "favourite_off", "favourite_of-" + id);
         if (auto* record = m_ctx.findEpisode(id)) record->is_favourite = false;
         if (fresh) {
             platform::TransitionOptions in{.time = kFavouriteSecondMs};
             if (favouriteSlidesAlongX()) in.x = 0.0;
             else in.y = 0.0;
-            m_ctx.screen->transition(fresh, std::move(in));
+            m_ctx.screen->transitionToEnd(fresh, std::move(in));
         }
         m_ctx.library->save_settings();
     }});

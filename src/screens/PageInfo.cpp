@@ -6,7 +6,7 @@
 #include "screens/Effects.h"
 #include "shell/AppContext.h"
 #include "library/Library.h"
-#include "shell/SafeFileName.h"
+#include "shell/EpisodeFileNames.h"
 #include "shell/Screen.h"
 #include "shell/Texts.h"
 
@@ -137,11 +137,11 @@ void PageInfo::addPointers() {
 void PageInfo::addScreenshot() {
     const CardLook& look = lookOf(m_ctx.profile);
     platform::DisplayObjectPtr picture;
-    // The name comes from the stored library: only a plain file of the documents directory.
-    if (isSafeFileName(m_record.screenshot))
-        picture = m_ctx.platform.display.newImage(m_record.screenshot, platform::BaseDir::Documents);
+    // The name comes from the stored library: only an episode's own picture of the documents directory.
+    const bool plain = isEpisodeFileName(m_record.screenshot, m_ctx.profile.language);
+    if (plain) picture = m_ctx.platform.display.newImage(m_record.screenshot, platform::BaseDir::Documents);
     if (!picture) {
-        m_ctx.log("[UI] нет картинки " + (isSafeFileName(m_record.screenshot) ? m_record.screenshot : std::string("?")) +
+        m_ctx.log("[UI] нет картинки " + (plain ? m_record.screenshot : std::string("?")) +
                   ": показана рамка");
         picture = screenshotPlaceholder(look.screenshotSize.width, look.screenshotSize.height);
     }
@@ -278,6 +278,8 @@ void PageInfo::tick(int n) {
     if (n > kResetAfterTicks) {
         m_ctx.screen->cancelAllTimers();
         m_ctx.screen->cancelAllTransitions();
+        // A confirmed deletion's slide or a favourite's swap caught mid-way ends now.
+        m_ctx.screen->finishOwedTransitions();
         startTick();
     }
 }

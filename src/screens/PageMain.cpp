@@ -127,9 +127,8 @@ void PageMain::reset() {
     // its alpha, the swaying figure its lean and the legs their angle and mirror.
     m_ctx.screen->cancelAllTimers();
     m_ctx.screen->cancelAllTransitions();
-    // A close caught mid-fade would never end: the panel and the window finish it now.
-    m_doYouKnow.finishCancelledClose();
-    m_settings.finishCancelledClose();
+    // A window or the panel caught opening, closing or turning ends that move now.
+    m_ctx.screen->finishOwedTransitions();
     if (m_ctx.profile.isTablet()) m_walker.putHome(m_group);
     if (m_ctx.virus) m_ctx.virus->stop();
     startSmoke();

@@ -6,6 +6,7 @@
 #include "screens/Virus.h"
 #include "shell/AppContext.h"
 #include "shell/LocalFs.h"
+#include "shell/ShapedTable.h"
 #include "shell/SafeFileName.h"
 #include "shell/SafeLink.h"
 #include "shell/Screen.h"
@@ -124,8 +125,8 @@ void PageMoreGames::pageStep() {
         m_screen->insert(2, m_scroll); // above the background and the ribbon, under the top overlay
         m_content = m_ctx.platform.display.newGroup();
 
-        auto table = m_ctx.localfs->loadTable(kStoredFile);
-        if (table && table->is_array()) {
+        auto table = loadShapedTable(*m_ctx.localfs, kStoredFile, isListTable);
+        if (table) {
             m_stored = std::move(*table);
             m_ctx.log("[MoreGames] Локальные настройки успешно загружены");
         } else {

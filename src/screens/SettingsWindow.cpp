@@ -15,22 +15,12 @@ void SettingsWindow::reset(const platform::GroupPtr& home) {
     m_home = home;
     m_group = nullptr;
     m_closing = false;
-    m_closeFade = nullptr;
 }
 
-// A close whose fade was cancelled (the home screen's reset cancels every stashed transition)
-// would never finish: the window is removed at once instead, so it can be opened again.
-bool SettingsWindow::finishCancelledClose() {
-    if (!m_closing || (m_closeFade && m_closeFade->isActive())) return false;
-    m_ctx.screen->remove(m_group);
-    m_group = nullptr;
-    m_closing = false;
-    m_closeFade = nullptr;
-    return true;
-}
-
+// Its moves are owed ones (Screen::transitionToEnd): the home screen's reset, which cancels every
+// stashed transition, brings an opening or a close it cuts short to its end instead of leaving
+// the window part-way.
 void SettingsWindow::open() {
-    finishCancelledClose();
     if (m_group || !m_home) return; // open, or closing and not yet removed
     const Page* entries = m_ctx.elements.main_page.group("settings_group");
     if (!entries) return;
@@ -46,8 +36,8 @@ void SettingsWindow::open() {
 
     // The dimmer lies inside the group: it darkens while it slides in with the window.
     m_group->setY(-m_ctx.profile.contentHeight);
-    if (dimmer) s.transition(dimmer, {.alpha = 0.6, .time = 800});
-    s.transition(m_group, {.y = 0.0, .time = 800, .delay = 200, .easing = platform::Easing::OutBack});
+    if (dimmer) s.transitionToEnd(dimmer, {.alpha = 0.6, .time = 800});
+    s.transitionToEnd(m_group, {.y = 0.0, .time = 800, .delay = 200, .easing = platform::Easing::OutBack});
     m_home->insert(m_group);
     refresh();
 }
@@ -60,14 +50,13 @@ void SettingsWindow::refresh() {
 }
 
 void SettingsWindow::close() {
-    if (finishCancelledClose()) return;
     if (m_closing) return; // the keys can press the dimmer again while it fades
     auto& s = *m_ctx.screen;
     if (auto dimmer = Screen::getObject(m_home, "close_settings")) {
         m_closing = true;
         dimmer->setTouchListener({});
         std::weak_ptr<platform::Group> weakGroup = m_group;
-        m_closeFade = s.transition(dimmer, {.alpha = 0.0, .time = 1000, .onComplete = [this, weakGroup] {
+        s.transitionToEnd(dimmer, {.alpha = 0.0, .time = 1000, .onComplete = [this, weakGroup] {
             auto group = weakGroup.lock();
             m_ctx.screen->remove(group);
             if (group == m_group) {
@@ -77,7 +66,7 @@ void SettingsWindow::close() {
         }});
     }
     if (m_group)
-        s.transition(m_group, {.y = -m_ctx.profile.contentHeight, .time = 800, .easing = platform::Easing::InBack});
+        s.transitionToEnd(m_group, {.y = -m_ctx.profile.contentHeight, .time = 800, .easing = platform::Easing::InBack});
 }
 
 } // namespace lumetta

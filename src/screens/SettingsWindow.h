@@ -1,7 +1,8 @@
 // The settings window of the home screen: it slides down over a dimmer and holds the check
 // marks of the sounds and the music, each at alpha 1 when its setting is on and 0.01 when off
 // (still taking the tap that switches it back on). Closing fades the dimmer out over 1000 ms
-// and only then removes the window, so it cannot be opened again before that.
+// and only then removes the window, so it cannot be opened again before that. An opening or a
+// close that the home screen's twenty-minute reset cuts short ends at once.
 //
 //   window.reset(homeGroup);   // at every build of the home screen: no window
 //   window.open();             // "open_settings" or the menu key
@@ -10,7 +11,6 @@
 #pragma once
 
 #include "platform/Group.h"
-#include "platform/Transitions.h"
 
 namespace lumetta {
 
@@ -28,17 +28,11 @@ public:
     // The window, also while it closes; null once removed.
     const platform::GroupPtr& group() const { return m_group; }
 
-    // After the transitions were cancelled: a close whose fade will now never end is
-    // finished at once (removed). True when there was one. open() and close() check too.
-    bool finishCancelledClose();
-
 private:
-
     AppContext& m_ctx;
     platform::GroupPtr m_home;
     platform::GroupPtr m_group;
     bool m_closing = false;
-    platform::TransitionHandle m_closeFade;
 };
 
 } // namespace lumetta

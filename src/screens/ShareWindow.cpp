@@ -40,6 +40,9 @@ void ShareWindow::close() {
     if (!m_group || m_closing) return;
     m_closing = true;
     if (m_fade) m_fade->cancel(); // fades out from wherever the fade-in has got to
+    // Leaving, it takes no more taps: the first tap on the card after "fb" or "vk" would
+    // otherwise land on the fading dimmer.
+    m_group->setHitTestable(false);
     std::weak_ptr<platform::Group> weakGroup = m_group;
     m_fade = m_ctx.platform.runtime.transitions().to(m_group, {.alpha = 0.0, .time = kFadeMs, .onComplete = [this, weakGroup] {
         auto group = weakGroup.lock();

@@ -61,14 +61,14 @@ void LocalFs::log(const std::string& line) const {
     if (m_console) m_console->print(line);
 }
 
-LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir) {
+LocalFs::TextRead LocalFs::readText(const std::string& name, platform::BaseDir dir) {
     if (name.empty()) return {};
     const std::string path = m_files.path(name, dir);
     const auto found = [&](Found f, const std::string& why) {
         m_found[path] = f;
         if (f == Found::Unreadable) log("[localfs] не удалось прочитать " + name + ": " + why);
         else if (f == Found::Damaged) log("[localfs] файл " + name + " повреждён: " + why);
-        return Read{f, std::nullopt};
+        return TextRead{f, std::nullopt};
     };
 
     // Non-blocking, so a pipe in the table's place cannot hold the start; regular files
@@ -107,11 +107,16 @@ LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir)
     }
     ::close(fd);
     if (readError) return found(Found::Unreadable, std::strerror(readError));
-
-    std::string why;
-    Read read = decodeText(text, &why);
-    if (read.found == Found::Damaged) return found(Found::Damaged, why);
     m_found[path] = Found::Loaded;
+    return {Found::Loaded, std::move(text)};
+}
+
+LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir) {
+    TextRead raw = readText(name, dir);
+    if (!raw.text) return {raw.found, std::nullopt};
+    std::string why;
+    Read read = decodeText(*raw.text, &why);
+    if (read.found == Found::Damaged) markDamaged(name, dir, why);
     return read;
 }
 
@@ -131,10 +136,12 @@ std::optional<nlohmann::json> LocalFs::loadTable(const std::string& name, platfo
     return readTable(name, dir).table;
 }
 
-void LocalFs::markDamaged(const std::string& name, platform::BaseDir dir) {
+void LocalFs::markDamaged(const std::string& name, platform::BaseDir dir, const std::string& why) {
     const std::string path = m_files.path(name, dir);
     auto it = m_found.find(path);
-    if (it != m_found.end() && it->second == Found::Loaded) it->second = Found::Damaged;
+    if (it == m_found.end() || it->second != Found::Loaded) return;
+    it->second = Found::Damaged;
+    if (!why.empty()) log("[localfs] файл " + name + " повреждён: " + why);
 }
 
 bool LocalFs::keepDamagedCopy(const std::string& path, const std::string& name) {

@@ -62,13 +62,25 @@ public:
     // The same, telling why there is no table.
     Read readTable(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents);
 
+    // The whole text of a stored table, not yet decoded, for an owner that reads it its own way
+    // (the library keeps the records that do decode when one does not). Loaded with the text, or
+    // why there is none (absent; unreadable or too large, each said on the console). The owner
+    // says whether it could use it: markDamaged when not.
+    struct TextRead {
+        Found found = Found::Absent;
+        std::optional<std::string> text; // set only when Loaded
+    };
+    TextRead readText(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents);
+
     // The checks a read makes on a file's whole text, without the disk: Loaded with the table,
     // or Damaged with the reason in `why` (empty, too deep, not JSON).
     static Read decodeText(const std::string& text, std::string* why = nullptr);
 
-    // The owner could not use a table that was valid JSON (a library that is not a list, say):
-    // the file is kept aside as NAME.damaged before the next save writes over it.
-    void markDamaged(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents);
+    // The owner could not use a table that it read (a library that is not a list, say): the
+    // file is kept aside as NAME.damaged before the next save writes over it. With a reason,
+    // the console is told, as for a file that does not decode.
+    void markDamaged(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents,
+                     const std::string& why = {});
 
     // Tests only: lets a test interrupt a save at a chosen step, or fail a read.
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }

@@ -95,6 +95,21 @@ platform::TransitionHandle Screen::transition(const platform::DisplayObjectPtr& 
     return handle;
 }
 
+platform::TransitionHandle Screen::transitionToEnd(const platform::DisplayObjectPtr& target,
+                                                   platform::TransitionOptions options) {
+    auto handle = transition(target, std::move(options));
+    std::erase_if(m_owed, [](const platform::TransitionHandle& t) { return t->hasEnded(); });
+    m_owed.push_back(handle);
+    return handle;
+}
+
+void Screen::finishOwedTransitions() {
+    // Taken out first: a completion may start owed moves of its own, which are not cut short.
+    const std::vector<platform::TransitionHandle> owed = std::move(m_owed);
+    m_owed.clear();
+    for (const auto& transition : owed) platform::Transitions::finish(transition);
+}
+
 void Screen::cancelAllTimers() {
     for (auto& timer : m_ctx.timerStash)
         if (timer) timer->cancel();
@@ -122,6 +137,7 @@ void Screen::remove(const platform::DisplayObjectPtr& object) {
 
 platform::GroupPtr Screen::empty() {
     cancelAllTimers();
+    m_owed.clear(); // a screen change cancels even the moves whose end was owed
     cancelAllTransitions();
     if (stopIdleAnimation) stopIdleAnimation();
 

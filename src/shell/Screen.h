@@ -43,8 +43,17 @@ public:
     platform::TimerHandle delay(double ms, int count, std::function<void(int)> listener);
     // A transition kept in transitionStash.
     platform::TransitionHandle transition(const platform::DisplayObjectPtr& target, platform::TransitionOptions options);
+    // The same for a move whose end is owed to the user (a window opening or closing, a confirmed
+    // deletion's slide, a favourite's swap): a screen change cancels it with the rest, but the
+    // twenty-minute reset of a screen's tick, which cancels every stashed transition, then
+    // brings it to its end at once (finishOwedTransitions), so nothing is left part-way.
+    platform::TransitionHandle transitionToEnd(const platform::DisplayObjectPtr& target,
+                                               platform::TransitionOptions options);
     void cancelAllTimers();
     void cancelAllTransitions();
+    // After a reset's cancelAllTransitions: every owed move cut short reaches its end, in the
+    // order the moves began (final values, then onComplete).
+    void finishOwedTransitions();
 
     // Removes the object and everything below it, counting each object once in ctx.numObj.
     void remove(const platform::DisplayObjectPtr& object);
@@ -65,6 +74,7 @@ public:
 
 private:
     AppContext& m_ctx;
+    std::vector<platform::TransitionHandle> m_owed; // the transitionToEnd ones of this screen
 };
 
 } // namespace lumetta

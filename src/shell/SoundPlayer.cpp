@@ -2,6 +2,7 @@
 
 #include "shell/AppContext.h"
 #include "shell/LocalFs.h"
+#include "shell/ShapedTable.h"
 
 namespace lumetta {
 
@@ -86,7 +87,7 @@ std::optional<SoundSettings> SoundPlayer::settingsFrom(const nlohmann::json& tab
 }
 
 void SoundPlayer::load_sounds() {
-    const std::optional<nlohmann::json> table = m_ctx.localfs->loadTable(kSoundsFile);
+    const std::optional<nlohmann::json> table = loadShapedTable(*m_ctx.localfs, kSoundsFile, isRecordTable);
     if (auto settings = table ? settingsFrom(*table) : std::nullopt) {
         m_ctx.sounds = settings;
     } else {

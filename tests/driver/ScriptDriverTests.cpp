@@ -120,4 +120,30 @@ TEST_F(ScriptCommands, AnOpenAlertStopsTouchesAndKeysAsOnADevice) {
     EXPECT_TRUE(run("tap store"));
 }
 
+// A name may hold blanks: tap, press and dump take the rest of the line, touch all before its
+// phase, the last word.
+TEST_F(ScriptCommands, NamesWithBlanksReachTheirObject) {
+    auto button = session->backend().display().newRect(100, 100);
+    button->setName("episode 8 #-x");
+    button->setPosition(300, 300);
+    std::vector<std::string> phases;
+    button->setTouchListener([&](const platform::TouchEvent& e) {
+        phases.push_back(e.phase == platform::TouchPhase::Began ? "began" : e.phase == platform::TouchPhase::Ended ? "ended" : "other");
+        return true;
+    });
+    session->backend().stage().root().insert(button);
+    EXPECT_TRUE(run("touch episode 8 #-x began")) << out.str();
+    EXPECT_TRUE(run("touch  episode 8 #-x   ended ")) << out.str();
+    EXPECT_EQ(phases, (std::vector<std::string>{"began", "ended"}));
+    EXPECT_TRUE(run("tap episode 8 #-x"));
+    EXPECT_EQ(phases.size(), 4u);
+    EXPECT_TRUE(run("dump episode 8 #-x"));
+
+    out.str("");
+    EXPECT_FALSE(run("touch episode 8 #-x pressed"));
+    EXPECT_TRUE(printed("phase must be began, moved, ended or cancelled: pressed"));
+    EXPECT_FALSE(run("touch began"));
+    EXPECT_TRUE(printed("touch: expected NAME PHASE"));
+}
+
 } // namespace

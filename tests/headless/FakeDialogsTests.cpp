@@ -126,6 +126,28 @@ TEST_F(AlertFlow, AReleaseBelongsToWhereItsPressWent) {
     EXPECT_TRUE(appKeys.empty());
 }
 
+// A script may press a key under an alert and never release it: the key's next press shows
+// that it was let go, so that press and its release both reach the app.
+TEST_F(AlertFlow, APressUnderAnAlertWithoutItsReleaseDoesNotEatTheNextRelease) {
+    showExit();
+    backend.key("menu", KeyPhase::Down);
+    backend.dialogs().answer(2);
+    backend.pressKey("menu");
+    ASSERT_EQ(appKeys.size(), 2u);
+    EXPECT_EQ(appKeys[0].phase, KeyPhase::Down);
+    EXPECT_EQ(appKeys[1].phase, KeyPhase::Up);
+
+    appKeys.clear();
+    showExit();
+    backend.key("menu", KeyPhase::Down);
+    backend.key("menu", KeyPhase::Down); // pressed twice under it: one release is owed
+    backend.dialogs().answer(2);
+    backend.key("menu", KeyPhase::Up);
+    EXPECT_TRUE(appKeys.empty());
+    backend.pressKey("menu");
+    EXPECT_EQ(appKeys.size(), 2u);
+}
+
 TEST(FakeTextFieldAndWebView, TypedTextAndLoadedAddressesReachTheApp) {
     HeadlessBackend backend;
     auto field = backend.platform().dialogs.newTextField({100, 100, 500, 150});

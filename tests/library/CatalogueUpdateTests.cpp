@@ -2,6 +2,7 @@
 // the start's automatic update, the button's, the offer and its answers, the picture phase with
 // its retries, and the names from the list that must never become paths.
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -253,9 +254,43 @@ TEST(CatalogueUpdate, APictureThatKeepsFailingLeavesItsEpisodeOutAndTheUpdateEnd
     }
 }
 
-TEST(CatalogueUpdate, UnsafeIdsAreSkippedAndNoFileIsWrittenOrDeletedAnywhere) {
-    const std::string hostile[] = {"../../x", "/abs", "a/b", "..", "", std::string("x\0y", 3), std::string(300, 'a'),
-                                   ".", "a\\b", "new\nline"};
+// One rule for the ids, at the update and at the next start alike: an id the app can keep
+// (any UTF-8 text without control characters whose file-name stem fits) is taken with its files
+// under encoded names inside the documents directory, and read back at the next start; any
+// other is refused with a line and never stored. No file outside the documents is touched.
+TEST(CatalogueUpdate, IdsAreTakenUnderEncodedNamesOrRefusedAndTheNextStartAgrees) {
+    struct Case {
+        std::string id;
+        const char* stem; // null: refused
+    };
+    const Case cases[] = {
+        {"серия_7", "%D1%81%D0%B5%D1%80%D0%B8%D1%8F_7"},
+        {"episode 8", "episode%208"},
+        {"ep+9", "ep%2B9"},
+        {"#-x", "%23-x"},
+        {"../../x", "..%2F..%2Fx"},
+        {"/abs", "%2Fabs"},
+        {"..", "%2E%2E"},
+        {".", "%2E"},
+        {"a\\b", "a%5Cb"},
+        {"100%", "100%25"},
+        {std::string(90, 'a'), nullptr},   // set below: a long plain id keeps its plain name
+        {std::string(200, 'b'), nullptr},
+        {std::string(201, 'c'), nullptr},  // refused: the stem would not fit
+        {std::string(34, 'z') + "ё", nullptr},
+        {"", nullptr},
+        {std::string("x\0y", 3), nullptr},
+        {"new\nline", nullptr},
+        {"del\x7f", nullptr},
+        {"c1\xc2\x85", nullptr},            // U+0085, a control character
+    };
+    std::map<std::string, std::string> stems; // id -> expected stem
+    for (const auto& c : cases)
+        if (c.stem) stems[c.id] = c.stem;
+    stems[std::string(90, 'a')] = std::string(90, 'a');
+    stems[std::string(200, 'b')] = std::string(200, 'b');
+    stems[std::string(34, 'z') + "ё"] = std::string(34, 'z') + "%D1%91";
+
     fs::path root = fs::temp_directory_path() / ("lumetta-hostile-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "docs");
@@ -265,23 +300,40 @@ TEST(CatalogueUpdate, UnsafeIdsAreSkippedAndNoFileIsWrittenOrDeletedAnywhere) {
     ContentServer server;
     nlohmann::json items = nlohmann::json::array();
     int pk = 100;
-    for (const auto& id : hostile)
-        items.push_back({{"id", id}, {"pk", pk++}, {"language", "ru"}, {"device", "iPad"}, {"title", "t"}, {"description", "d"}});
-    items.push_back({{"id", "plain"}, {"pk", 1}, {"language", "ru"}, {"device", "iPad"}, {"title", "t"}, {"description", "d"}});
-    server.setList(items.dump());
+    for (const auto& c : cases)
+        items.push_back({{"id", c.id}, {"pk", pk++}, {"language", "ru"}, {"device", "iPad"}, {"title", "t"}, {"description", "d"}});
+    server.setList(items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    std::set<std::string> taken;
     {
         Update u(server, 1280, 800, (root / "docs").string());
         ASSERT_TRUE(u.automatic());
         const auto before = filesIn(root);
-        EXPECT_EQ(u.alertMessage(), "Новых серий: 1. Добавить их в каталог?");
+        EXPECT_EQ(u.alertMessage(), "Новых серий: " + std::to_string(stems.size()) + ". Добавить их в каталог?");
         ASSERT_TRUE(u.accept());
         auto after = filesIn(root);
         for (const auto& name : before) EXPECT_TRUE(after.erase(name)) << "deleted: " << name;
-        EXPECT_EQ(after, (std::set<std::string>{"docs/plain.ru.screenshot.png", "docs/plain.ru.thumbnail.png"}));
-        EXPECT_EQ(server.pictureTargets().size(), 2u);
-        int skipped = 0;
-        for (const auto& line : u.app.consoleLines()) skipped += line.find("недопустимый id") != std::string::npos;
-        EXPECT_EQ(skipped, static_cast<int>(std::size(hostile)));
+        std::set<std::string> expected;
+        for (const auto& [id, stem] : stems) {
+            expected.insert("docs/" + stem + ".ru.thumbnail.png");
+            expected.insert("docs/" + stem + ".ru.screenshot.png");
+            EXPECT_TRUE(u.ctx().findEpisode(id)) << id;
+        }
+        EXPECT_EQ(after, expected);
+        int refused = 0;
+        for (const auto& line : u.app.consoleLines()) refused += line.find("недопустимый id") != std::string::npos;
+        EXPECT_EQ(refused, static_cast<int>(std::size(cases) - stems.size()));
+        for (const auto& id : u.ids()) taken.insert(id);
+    }
+    // The next start keeps every one of them: none is set aside, none offered again.
+    server.setList(items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    for (int start = 0; start < 2; ++start) {
+        Update u(server, 1280, 800, (root / "docs").string());
+        EXPECT_FALSE(u.app.containsText("не используется"));
+        const auto ids = u.ids();
+        EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), taken);
+        EXPECT_EQ(ids.size(), taken.size());
+        ASSERT_TRUE(u.automatic());
+        EXPECT_FALSE(u.app.openAlert()) << "nothing is new the second time";
     }
     fs::remove_all(root);
 }

@@ -195,7 +195,8 @@ TEST_F(QueueOnServer, AFullDiskEndsAsAFailedDownloadAndKeepsTheLibrary) {
     pressDownload(*app, ids[0]);
     pressDownload(*app, ids[1]);
     ASSERT_TRUE(settle(*app, [&] { return idle(); }));
-    EXPECT_GE(alertsShown(*app, 3, 4), 1);
+    EXPECT_GE(alertsShown(*app, 16, 17), 1);
+    EXPECT_EQ(alertsShown(*app, 3, 4), 0);
     EXPECT_EQ(alertsShown(*app, 1, 2), 0);
     for (int n : {0, 1}) {
         EXPECT_FALSE(fileExists(*app, file(n)));

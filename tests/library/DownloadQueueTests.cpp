@@ -297,8 +297,13 @@ TEST_F(QueueOnFake, AFullDiskEndsTheDownloadAsFailedAndTheNextStarts) {
     pressDownload(app, ids[0]);
     pressDownload(app, ids[1]);
     app.advance(150);
-    EXPECT_EQ(alertsShown(app, 3, 4), 1);
+    // In its own words, not the server's.
+    EXPECT_EQ(alertsShown(app, 16, 17), 1);
+    EXPECT_EQ(alertsShown(app, 3, 4), 0);
     EXPECT_EQ(alertsShown(app, 1, 2), 0);
+    ASSERT_TRUE(app.openAlert());
+    EXPECT_EQ(app.openAlert()->title(), "Не хватает места");
+    EXPECT_EQ(app.openAlert()->buttons(), std::vector<std::string>{"OK"});
     EXPECT_FALSE(fileExists(app, file(0) + ".part"));
     EXPECT_FALSE(fileExists(app, file(0)));
     ASSERT_EQ(app.ctx().list.size(), 1u);

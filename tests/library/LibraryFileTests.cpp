@@ -61,9 +61,9 @@ TEST(LibraryFileText, IsTheDocumentsDumpByteForByte) {
     EXPECT_EQ(lumetta::libraryFileText(all), documentText(all)) << "the whole list";
     EXPECT_EQ(lumetta::libraryFileText({}), "[]");
 
-    const std::vector<nlohmann::json> aside = {nlohmann::json::parse(R"({"id":5,"x":[1,"ё"]})"), "loose text"};
+    const std::vector<std::string> aside = {R"({"id":5,"x":[1,"ё"]})", R"("loose text")"};
     nlohmann::json table = nlohmann::json::parse(documentText(all));
-    for (const auto& item : aside) table.push_back(item);
+    for (const auto& item : aside) table.push_back(nlohmann::json::parse(item));
     EXPECT_EQ(lumetta::libraryFileText(all, aside), table.dump()) << "items kept aside follow the records";
     EXPECT_EQ(lumetta::libraryFileText({}, aside), R"([{"id":5,"x":[1,"ё"]},"loose text"])");
 }

@@ -242,6 +242,82 @@ TEST(OpenLibrary, NowDownloadingIsClearedAndSavedAtOnce) {
     EXPECT_EQ(storedLibrary(app)[0]["now_downloading"], false);
 }
 
+// One record the JSON reader refuses (a number no double holds, a text that is no UTF-8, a
+// broken object) must not take the library with it: it is kept aside as it was, written back
+// byte for byte at every save, and the other records load, at this start and the next.
+TEST(OpenLibrary, ARecordTheJsonReaderRefusesIsKeptAsideAndTheRestLoads) {
+    const auto text = [](const std::string& id, const std::string& from = {}, const std::string& to = {}) {
+        auto item = record(id).toJson();
+        item["now_downloading"] = true; // so the start saves
+        std::string t = item.dump();
+        if (!from.empty()) t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string element;
+    };
+    const Case cases[] = {
+        {"pk beyond a double", text("ep3", "\"pk\":1", "\"pk\":1e400")},
+        {"size beyond a double", text("ep3", "\"size\":158", "\"size\":-1e999")},
+        {"a text that is no UTF-8", text("ep3", "\"text\":\"\"", "\"text\":\"\xff\"")},
+        {"a broken object", text("ep3", ",\"pk\"", " \"pk\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = ::testing::TempDir() + "library-refused-record";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (int start = 1; start <= 2; ++start) {
+            AppHarness app({.documentsDir = dir});
+            if (start == 1) app.writeStoredFile("lumetta.settings", "[" + text("ep1") + ",\n" + c.element + " , " + text("ep2") + "]");
+            app.start();
+            EXPECT_EQ(ids(*app.ctx().mediaStash), (std::vector<std::string>{"ep1", "ep2"})) << "start " << start;
+            EXPECT_TRUE(app.containsLine("[Settings] запись " + std::string(start == 1 ? "2" : "3") +
+                                         " не используется (не читается как JSON), она остаётся в файле как есть"));
+            app.ctx().library->save_settings();
+            EXPECT_NE(app.readStoredFile("lumetta.settings")->find(c.element), std::string::npos) << "written back as it was";
+            EXPECT_FALSE(app.readStoredFile("lumetta.settings.damaged"));
+            EXPECT_FALSE(app.containsText("повреждён"));
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// An episode marked downloaded whose video is not there as a file (a deletion or a cleaning
+// that went no further than the file) is made available again at start, favourite cleared as a
+// deletion clears it, and the library saved; one whose video is there stays as it was.
+TEST(OpenLibrary, AnEpisodeMarkedDownloadedWithoutItsVideoIsOfferedAgain) {
+    enum class Video { File, Missing, Directory };
+    struct Case {
+        const char* what;
+        Video video;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"video there", Video::File, true},
+        {"video gone", Video::Missing, false},
+        {"a directory in its place", Video::Directory, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppHarness app;
+        app.writeStoredFile("lumetta.settings",
+                            nlohmann::json::array({record("ep1", false, true, true).toJson(), record("ep2").toJson()}).dump());
+        if (c.video == Video::File) app.writeStoredFile("ep1.ru.mp4", "film");
+        if (c.video == Video::Directory) std::filesystem::create_directories(app.documentsDir() + "/ep1.ru.mp4");
+        app.start();
+        const EpisodeRecord* ep1 = app.ctx().findEpisode("ep1");
+        ASSERT_TRUE(ep1);
+        EXPECT_EQ(ep1->is_downloaded, c.stays);
+        EXPECT_EQ(ep1->is_favourite, c.stays);
+        const std::string line = "[Settings] нет видеофайла ep1.ru.mp4: эпизод снова можно скачать";
+        EXPECT_EQ(app.countLines(line), c.stays ? 0u : 1u);
+        EXPECT_EQ(app.countLines("[Settings] сохранено"), c.stays ? 0u : 1u);
+        EXPECT_EQ(storedLibrary(app).dump().find("\"is_downloaded\":true") != std::string::npos, c.stays);
+    }
+}
+
 // The second start reads back what the first one seeded, in the same order, without seeding.
 TEST(OpenLibrary, ASecondStartReadsTheSeededLibraryBack) {
     std::vector<std::string> first;

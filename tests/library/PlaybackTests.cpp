@@ -1,6 +1,7 @@
 // Watching and deleting a downloaded episode through the dispatcher's "watch" and "delete" rows,
 // on the headless backend: the music around the film, the confirmation alert, the card's buttons
 // sliding away on each profile, and what the deletion leaves on the device.
+#include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "library/Playback.h"
 #include "shell/AppContext.h"
 #include "shell/Buttons.h"
+#include "shell/LocalFs.h"
 #include "shell/Screen.h"
 #include "shell/SoundPlayer.h"
 
@@ -89,16 +91,23 @@ TEST(Playback, TheFilmPlaysWithTheMusicStoppedAndTheMusicComesBackOnlyIfOn) {
 }
 
 TEST(Playback, NothingPlaysForAMissingFileOrRecordAndTheMusicGoesOn) {
+    for (const bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "a directory in place of the video" : "no video");
+        Downloaded d;
+        std::remove((d.app.documentsDir() + "/" + kVideo).c_str());
+        if (directory) std::filesystem::create_directories(d.app.documentsDir() + "/" + kVideo + "/inside");
+        const std::string before = d.library();
+        d.onCard();
+        d.press("watch");
+        EXPECT_TRUE(d.app.containsLine(std::string("Видеофайл [") + kVideo + "] не найден!"));
+        EXPECT_FALSE(d.app.backend().video().isPlaying());
+        EXPECT_TRUE(d.app.backend().video().played().empty());
+        EXPECT_TRUE(d.musicPlays());
+        EXPECT_TRUE(d.record()->is_downloaded) << "the record is not changed";
+        EXPECT_EQ(d.library(), before);
+    }
+
     Downloaded d;
-    std::remove((d.app.documentsDir() + "/" + kVideo).c_str());
-    const std::string before = d.library();
-    d.onCard();
-    d.press("watch");
-    EXPECT_TRUE(d.app.containsLine(std::string("Видеофайл [") + kVideo + "] не найден!"));
-    EXPECT_FALSE(d.app.backend().video().isPlaying());
-    EXPECT_TRUE(d.musicPlays());
-    EXPECT_TRUE(d.record()->is_downloaded) << "the record is not changed";
-    EXPECT_EQ(d.library(), before);
 
     d.ctx().playback->play_movie("no_such_episode");
     EXPECT_TRUE(d.app.containsLine("Не найдена запись: no_such_episode"));
@@ -120,6 +129,28 @@ TEST(Playback, DeletingRemovesTheVideoAndItsPartialFileClearsTheFavouriteAndKeep
     // Without the card's buttons on the screen, My cartoons opens at once.
     EXPECT_EQ(d.ctx().location, "back_button-m");
     EXPECT_FALSE(d.ctx().current_id);
+}
+
+// The record says "not downloaded" on the disk before the video goes: a process killed between
+// the two leaves a film the library does not know, never an episode without its film.
+TEST(Playback, TheLibraryIsStoredBeforeTheVideoIsRemoved) {
+    Downloaded d;
+    d.app.writeStoredFile(std::string(kVideo) + ".part", "half");
+    bool saved = false, videoThereAtSave = false, partThereAtSave = false;
+    d.ctx().localfs->setFaultHook([&](LocalFs::SaveStep step) {
+        if (step == LocalFs::SaveStep::Rename && !saved) {
+            saved = true;
+            videoThereAtSave = d.stored(kVideo);
+            partThereAtSave = d.stored(std::string(kVideo) + ".part");
+        }
+        return false;
+    });
+    d.deleteWith(1);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(videoThereAtSave);
+    EXPECT_TRUE(partThereAtSave);
+    EXPECT_FALSE(d.stored(kVideo));
+    EXPECT_EQ(d.library().find("\"is_downloaded\":true"), std::string::npos);
 }
 
 TEST(Playback, AVanishedVideoStillClearsTheRecord) {
@@ -204,6 +235,68 @@ TEST(Playback, TheCardsButtonsSlideBackOverHalfASecondBeforeTheFileGoes) {
             else EXPECT_DOUBLE_EQ(b.favourite->x(), info.find("favourite_off")->x);
             EXPECT_EQ(d.ctx().current_id, kId) << "the card stays and rebuilds itself";
             EXPECT_TRUE(d.ctx().needUpdatePage);
+        }
+    }
+}
+
+// Once the deletion is confirmed the card's leaving buttons take no taps: "watch" would start a
+// film whose file goes when the slide ends, the favourite mark would mark an episode no longer
+// downloaded.
+TEST(Playback, OnceADeletionIsConfirmedTheCardsButtonsTakeNoTaps) {
+    struct Case {
+        int screenLong, screenShort;
+    };
+    for (const Case c : {Case{1280, 800}, Case{854, 480}, Case{800, 480}}) {
+        SCOPED_TRACE(c.screenLong);
+        Downloaded d(c.screenLong, c.screenShort);
+        d.press(kId); // the card of the downloaded episode
+        d.app.advance(1000);
+        ASSERT_TRUE(d.app.tap("delete"));
+        ASSERT_TRUE(d.app.openAlert());
+        d.app.answerAlert(1);
+        d.app.advance(100);
+        for (const std::string& name : std::vector<std::string>{"watch", "favourite_of-" + std::string(kId), "delete", "social"}) {
+            d.app.tap(name);
+            EXPECT_EQ(d.app.countLines("pressed: " + name), name == "delete" ? 1u : 0u) << name;
+        }
+        EXPECT_FALSE(d.app.openAlert());
+        EXPECT_TRUE(d.app.backend().video().played().empty());
+        d.app.advance(500);
+        EXPECT_FALSE(d.stored(kVideo));
+        EXPECT_FALSE(d.record()->is_favourite);
+    }
+}
+
+// The card's tick cancels every stashed move at its twenty-minute reset. A confirmed deletion
+// or a favourite's swap that it cuts short still ends: the user said "OK" to it.
+TEST(Playback, TheCardsResetFinishesAConfirmedDeletionOrAFavouritesSwap) {
+    struct Case {
+        const char* what;
+        const char* button;
+        double before; // how long before the reset "OK" is answered
+    };
+    const Case cases[] = {
+        {"deletion", "delete", 200},
+        {"favourite", "favourite_of-lost_lamp", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Downloaded d;
+        d.ctx().dispatcher->rebuild(kId); // the card; its tick starts now
+        d.app.advance(1201 * 1000.0 - c.before);
+        ASSERT_TRUE(d.app.tap(c.button));
+        ASSERT_TRUE(d.app.openAlert());
+        d.app.answerAlert(1);
+        d.app.advance(c.before + 50);
+        if (std::string(c.what) == "deletion") {
+            EXPECT_FALSE(d.stored(kVideo));
+            EXPECT_FALSE(d.record()->is_downloaded);
+        } else {
+            EXPECT_TRUE(d.record()->is_favourite);
+            EXPECT_NE(d.library().find("\"is_favourite\":true"), std::string::npos);
+            d.app.advance(600);
+            ASSERT_TRUE(d.app.find("favourite_on-lost_lamp"));
+            EXPECT_DOUBLE_EQ(d.app.find("favourite_on-lost_lamp")->alpha(), 1);
         }
     }
 }

@@ -108,6 +108,32 @@ TEST(RatingPrompt, ADamagedRecordStartsAfresh) {
         { AppHarness seed({.documentsDir = docs.path()}); seed.writeStoredFile(Rating::kFileName, content); }
         EXPECT_FALSE(startOnce(docs.path(), Answer::None)) << content;
         EXPECT_EQ(stored(docs.path()), (nlohmann::json{{"build", "0000"}, {"iter", 1}})) << content;
+        AppHarness reader({.documentsDir = docs.path()});
+        EXPECT_EQ(reader.readStoredFile(std::string(Rating::kFileName) + ".damaged"), content) << "kept aside";
+    }
+}
+
+// A stored count is brought into 0 to a million before the start adds one to it: nothing
+// overflows, nothing is cut to another number, and a huge count still prompts.
+TEST(RatingPrompt, AStoredCountOutOfRangeIsClampedBeforeItIsCounted) {
+    struct Case {
+        const char* iter;
+        int storedAfter;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"2147483647", Rating::kMaxCount + 1, true},
+        {"99999999999", Rating::kMaxCount + 1, true},
+        {"18446744073709551615", Rating::kMaxCount + 1, true},
+        {"-9223372036854775808", 1, false},
+        {"-5", 1, false},
+        {"3", 4, true},
+    };
+    for (const auto& c : cases) {
+        Documents docs;
+        { AppHarness seed({.documentsDir = docs.path()}); seed.writeStoredFile(Rating::kFileName, std::string(R"({"build":"0000","iter":)") + c.iter + "}"); }
+        EXPECT_EQ(startOnce(docs.path(), Answer::None), c.prompt) << c.iter;
+        EXPECT_EQ(stored(docs.path())["iter"], c.storedAfter) << c.iter;
     }
 }
 

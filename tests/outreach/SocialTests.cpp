@@ -327,6 +327,46 @@ TEST_F(ShareTest, TheWindowClosesFromItsBackdropAndCloseAreaButNotFromItsPicture
     }
 }
 
+// A window on its way out takes no taps: the first tap on the screen after "vk" or "fb" in the
+// share window, or after sending or closing the message window, reaches the screen, where the
+// fading dimmer or backdrop once took it (the backdrop without a line).
+TEST_F(ShareTest, AClosingWindowLetsTheNextTapThroughToTheScreen) {
+    struct Case {
+        const char* how;
+        const char* target; // null: the share window's "vk" itself
+        platform::TouchPhase phase;
+    };
+    const Case cases[] = {
+        {"the share window after vk", nullptr, platform::TouchPhase::Ended},
+        {"sent", "share_send", platform::TouchPhase::Began},
+        {"closed by its cross", "share_close", platform::TouchPhase::Ended},
+        {"closed by its backdrop", "share_backdrop", platform::TouchPhase::Ended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        app.ctx().current_id = kEpisode;
+        share("vk");
+        if (c.target) {
+            webView()->load(grant(stateSent()));
+            app.advance(1000);
+            ASSERT_TRUE(windowShown());
+            ASSERT_TRUE(app.backend().touch(c.target, c.phase));
+            app.advance(20);
+            if (app.openAlert()) app.answerAlert(1);
+            app.advance(20);
+            ASSERT_TRUE(windowShown()) << "still fading out";
+        } else {
+            ASSERT_TRUE(app.find("social_group")) << "still fading out";
+        }
+        const auto before = app.countLines("pressed: open_settings");
+        ASSERT_TRUE(app.tap("open_settings"));
+        EXPECT_EQ(app.countLines("pressed: open_settings"), before + 1);
+        app.advance(1000);
+        app.key("menu"); // closes the settings window again
+        app.advance(1100);
+    }
+}
+
 TEST_F(ShareTest, FacebookLogsInPostsConfirmsAndLogsOut) {
     share("fb");
     auto& fb = app.backend().facebook();

@@ -168,3 +168,39 @@ TEST_F(TransitionsTest, AnEasedSlideOvershootsInTheMiddleOnEveryAxis) {
         EXPECT_EQ(lamp->y(), 50);
     }
 }
+
+// finish() ends a move at once, as if its time had run out: running, waiting for its delay or
+// cancelled alike; never a second time, never on a removed target.
+TEST_F(TransitionsTest, FinishEndsAMoveAtOnceAndOnlyOnce) {
+    struct Case {
+        const char* what;
+        double delay;
+        bool cancel;
+        bool removeTarget;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"running", 0, false, false, true},
+        {"in its delay", 5000, false, false, true},
+        {"cancelled", 0, true, false, true},
+        {"on a removed target", 0, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto target = Rect::make(10, 10);
+        screen->insert(target);
+        target->setX(0);
+        int completions = 0;
+        auto t = transitions.to(target, {.x = 100.0, .time = 1000, .delay = c.delay, .onComplete = [&] { ++completions; }});
+        frameAt(clock.now() + 300);
+        if (c.cancel) t->cancel();
+        if (c.removeTarget) target->removeSelf();
+        Transitions::finish(t);
+        EXPECT_EQ(completions, c.ends ? 1 : 0);
+        EXPECT_EQ(t->hasEnded(), c.ends);
+        if (c.ends) EXPECT_DOUBLE_EQ(target->x(), 100);
+        Transitions::finish(t);
+        frameAt(clock.now() + 10000);
+        EXPECT_EQ(completions, c.ends ? 1 : 0) << "once";
+    }
+}

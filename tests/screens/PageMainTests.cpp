@@ -272,5 +272,42 @@ TEST(HomeScreenReset, AWindowOrPanelClosingAtTheResetStillClosesAndOpensAgain) {
     }
 }
 
+// The reset can also fall in an opening (1000 ms: the dimmer's fade and the slide with its
+// overshoot): the opening then ends at once where it was heading, on every profile, and the
+// window or panel works on from there.
+TEST(HomeScreenReset, AWindowOrPanelOpeningAtTheResetEndsOpenAtRest) {
+    struct Window {
+        const char* what;
+        const char* dimmer;
+        std::function<void(HomeScreen&)> open;
+        std::function<platform::GroupPtr(HomeScreen&)> group;
+    };
+    const Window windows[] = {
+        {"settings window", "close_settings", [](HomeScreen& s) { s.app.key("menu"); },
+         [](HomeScreen& s) { return s.home().settings().group(); }},
+        {"did-you-know panel", "close_doYouKnow", [](HomeScreen& s) { s.app.tap("open_doYouKnow"); },
+         [](HomeScreen& s) { return s.home().doYouKnow().panel(); }},
+    };
+    constexpr double kReset = 1201 * 1000.0;
+    for (const auto& profile : kProfiles) {
+        for (const auto& w : windows) {
+            for (const double before : {100.0, 500.0, 900.0}) {
+                SCOPED_TRACE(std::string(profile.device) + " " + w.what + " opened " + std::to_string(before) + " ms before");
+                HomeScreen s(profile);
+                s.app.advance(kReset - before); // from the build, 1000 ms after the start
+                w.open(s);
+                s.app.advance(before + 50);
+                const auto group = w.group(s);
+                ASSERT_TRUE(group);
+                EXPECT_DOUBLE_EQ(group->y(), 0);
+                ASSERT_TRUE(s.obj(w.dimmer));
+                EXPECT_DOUBLE_EQ(s.obj(w.dimmer)->alpha(), 0.6);
+                s.app.advance(2000);
+                EXPECT_DOUBLE_EQ(group->y(), 0) << "and it stays there";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace lumetta::testing

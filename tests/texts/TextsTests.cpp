@@ -31,7 +31,7 @@ int utf8Length(const std::string& text)
 TEST(Texts, EveryAlertNumberTheAppShowsHasText)
 {
     const int used[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                        18, 19, 20, 21, 28, 29, 30, 31, 38};
+                        16, 17, 18, 19, 20, 21, 28, 29, 30, 31, 38};
     Texts texts;
     for (int number : used) {
         SCOPED_TRACE(number);

@@ -11,19 +11,16 @@ namespace platform::headless {
 
 namespace {
 
-std::string makePrivateDir(const char* role) {
+// A killed run cannot remove its folders: the next backend that makes one removes them.
+HeadlessOptions withDirectories(HeadlessOptions options, std::vector<std::unique_ptr<PrivateFolder>>& owned) {
     std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / ("lumetta-headless-" + std::string(role) + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-}
-
-HeadlessOptions withDirectories(HeadlessOptions options, std::vector<std::string>& owned) {
+    const std::string base = std::filesystem::temp_directory_path(ec).string();
     for (auto [dir, role] : {std::pair{&options.documentsDir, "documents"}, std::pair{&options.temporaryDir, "tmp"},
                              std::pair{&options.resourcesDir, "resources"}}) {
         if (!dir->empty()) continue;
-        *dir = makePrivateDir(role);
-        if (!dir->empty()) owned.push_back(*dir);
+        auto folder = std::make_unique<PrivateFolder>(base, "lumetta-headless-" + std::string(role));
+        *dir = folder->path();
+        if (!dir->empty()) owned.push_back(std::move(folder));
     }
     return options;
 }
@@ -68,10 +65,6 @@ HeadlessBackend::HeadlessBackend(HeadlessOptions options)
 
 HeadlessBackend::~HeadlessBackend() {
     m_screen.reset();
-    for (const auto& dir : m_ownedDirs) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
 }
 
 void HeadlessBackend::stepTo(double ms) {
@@ -141,12 +134,17 @@ bool HeadlessBackend::touch(const std::string& name, TouchPhase phase) {
 }
 
 bool HeadlessBackend::key(const std::string& name, KeyPhase phase) {
+    const auto swallowed = std::find(m_swallowedUps.begin(), m_swallowedUps.end(), name);
     if (phase == KeyPhase::Down && isModal()) {
-        // The back key dismisses the alert; every key's release then belongs to the alert.
+        // The back key dismisses the alert; every key's release then belongs to the alert
+        // (once: a key is released once however often a script presses it).
         if (name == "back") m_dialogs.dismissOpenAlert();
-        m_swallowedUps.push_back(name);
+        if (swallowed == m_swallowedUps.end()) m_swallowedUps.push_back(name);
         return true;
     }
+    // A key pressed again was let go in between, though no release was sent: the release owed
+    // to the alert is not this press's.
+    if (phase == KeyPhase::Down && swallowed != m_swallowedUps.end()) m_swallowedUps.erase(swallowed);
     if (phase == KeyPhase::Up) {
         if (auto it = std::find(m_swallowedUps.begin(), m_swallowedUps.end(), name); it != m_swallowedUps.end()) {
             m_swallowedUps.erase(it);

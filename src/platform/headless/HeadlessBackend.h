@@ -21,6 +21,7 @@
 #include "platform/Console.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Runtime.h"
 #include "platform/headless/FakeAds.h"
 #include "platform/headless/FakeAudio.h"
@@ -47,7 +48,7 @@ struct HeadlessOptions {
     bool isSimulator = false;
     std::string model = "Headless";
     std::string appVersion = "1";
-    // Empty: a fresh private directory, removed with the backend.
+    // Empty: a fresh private directory, removed with the backend (after a kill, by the next one).
     std::string documentsDir;
     std::string temporaryDir;
     std::string resourcesDir;
@@ -119,7 +120,7 @@ public:
 private:
     void stepTo(double ms);
 
-    std::vector<std::string> m_ownedDirs; // before m_options, which fills it
+    std::vector<std::unique_ptr<PrivateFolder>> m_ownedDirs; // before m_options, which fills it
     HeadlessOptions m_options;
     Runtime m_runtime;
     render::SdlGraphics m_graphics;

@@ -18,20 +18,12 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
-std::string makePrivateTemporary() {
+std::string temporaryBase() {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     std::error_code error;
     std::string base = runtimeDir && *runtimeDir ? runtimeDir : std::filesystem::temp_directory_path(error).string();
     if (base.empty()) base = "/tmp";
-    std::string pattern = withoutTrailingSlash(base) + "/lumetta-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // mkdtemp makes the folder with mode 0700: other users cannot read the app's temporaries.
-    if (!mkdtemp(name.data())) {
-        std::fprintf(stderr, "[desktop] cannot create a temporary folder under %s\n", base.c_str());
-        return withoutTrailingSlash(base);
-    }
-    return name.data();
+    return withoutTrailingSlash(base);
 }
 
 } // namespace
@@ -45,19 +37,22 @@ DesktopFiles::DesktopFiles(const DesktopDirectories& directories)
         if (error) std::fprintf(stderr, "[desktop] cannot create %s: %s\n", m_documents.c_str(), error.message().c_str());
     }
     if (directories.temporary.empty()) {
-        m_temporary = makePrivateTemporary();
-        m_ownsTemporary = m_temporary.find("/lumetta-") != std::string::npos;
+        // Mode 0700: other users cannot read the app's temporaries. A killed run's folder goes
+        // when the next run makes its own.
+        const std::string base = temporaryBase();
+        m_ownTemporary = std::make_unique<PrivateFolder>(base, "lumetta");
+        m_temporary = m_ownTemporary->path();
+        if (m_temporary.empty()) {
+            std::fprintf(stderr, "[desktop] cannot create a temporary folder under %s\n", base.c_str());
+            m_temporary = base;
+        }
     } else {
         m_temporary = withoutTrailingSlash(directories.temporary);
         std::filesystem::create_directories(m_temporary, error);
     }
 }
 
-DesktopFiles::~DesktopFiles() {
-    if (!m_ownsTemporary) return;
-    std::error_code error;
-    std::filesystem::remove_all(m_temporary, error);
-}
+DesktopFiles::~DesktopFiles() = default;
 
 std::string DesktopFiles::directory(BaseDir dir) const {
     switch (dir) {

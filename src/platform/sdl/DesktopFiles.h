@@ -1,14 +1,17 @@
 // The app's directories on the desktop. Documents is the given folder (made with its parents);
 // temporary is a private folder (mode 0700) under $XDG_RUNTIME_DIR, else the system's temporary
-// directory, removed again when the backend ends; resources is the build's folder, read only.
+// directory, removed again when the backend ends (after a kill, by the next run); resources is
+// the build's folder, read only.
 //
 //   DesktopFiles files({.documents = dataDir, .resources = resourcesDir});
 //   files.excludeFromBackup(files.path("1.ru.mp4", BaseDir::Documents));
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/PrivateFolder.h"
 
 namespace platform::sdl {
 
@@ -32,7 +35,7 @@ private:
     std::string m_documents;
     std::string m_temporary;
     std::string m_resources;
-    bool m_ownsTemporary = false;
+    std::unique_ptr<PrivateFolder> m_ownTemporary; // removes itself
 };
 
 } // namespace platform::sdl

@@ -2,7 +2,8 @@
 # A driver scenario against the reference server on a free 127.0.0.1 port, behaving as on a
 # device (so the ad network is asked), then half an hour of virtual time in which the
 # cross-promotion banner must come out at least once: four decisions a minute, each 1 in 5
-# while it is away, so all 120 miss about once in 10^11 runs.
+# while it is away, so all 120 miss about once in 10^11 runs. The documents folder is given as
+# a relative path, which every lookup (the More games pictures among them) must find the same.
 # usage: run_with_server.sh LUMETTA SERVER CONTENT_DIR SCREEN SCRIPT OUT_DIR
 set -euo pipefail
 lumetta=$1 server=$2 content=$3 screen=$4 script=$5 out=$6
@@ -28,7 +29,7 @@ if [ -z "$url" ]; then echo "the reference server did not start:"; cat "$out/ser
 
 cd "$out"
 set +e
-"$lumetta" --headless --device --screen "$screen" --data "$out/data" --server "$url" --script "$out/script.txt" >"$out/out.txt" 2>"$out/err.txt"
+"$lumetta" --headless --device --screen "$screen" --data data --server "$url" --script "$out/script.txt" >"$out/out.txt" 2>"$out/err.txt"
 rc=$?
 set -e
 fail() { echo "FAIL ($screen): $1"; echo "--- output"; cat "$out/out.txt"; echo "--- stderr"; cat "$out/err.txt"; exit 1; }
