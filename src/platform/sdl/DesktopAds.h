@@ -1,11 +1,14 @@
 // The ad library on the desktop: no ad network here, so each ad asked for is a clearly labelled
-// test ad of the real one's size at its place, drawn over the app, so the layout around it can
-// be seen. A banner stays until an interstitial replaces it; the interstitial covers the window
-// until it is clicked. Every request is also written to the console, and the listener hears a
-// "loaded" event for it, as from a network that always fills.
+// test ad of the real one's size at its place (platform/AdPlacement.h), drawn over the app, so
+// the layout around it can be seen and tried. As on a device, an ad takes the clicks that land
+// on it: a click on the banner is an ad click, not a touch of the app below. A banner stays
+// until an interstitial replaces it; the interstitial covers the window, takes no click in its
+// first half second, and then closes by its close control (a click elsewhere on it is an ad
+// click). Every request is also written to the console, and the listener hears a "loaded"
+// event for it, as from a network that always fills.
 //
 //   DesktopAds ads(runtime, console, graphics);
-//   ads.show("banner", 0, 0, AdAudience::ChildDirected);
+//   ads.show("banner", 960, 750, AdAudience::ChildDirected);
 //   ads.draw(renderer, letterbox);            // each frame, after the app's tree
 #pragma once
 
@@ -23,11 +26,6 @@
 
 namespace platform::sdl {
 
-// Where a test ad of the type stands, in content units: a banner has the network's standard
-// size (728 × 90 where the content is a tablet's width, 320 × 50 on a phone's) with its top-left
-// corner at (x, y); an interstitial covers the whole screen. None for an unknown type.
-std::optional<Bounds> testAdBounds(const std::string& adType, double x, double y, Size content, Bounds screen);
-
 class DesktopAds : public Ads {
 public:
     DesktopAds(Runtime& runtime, Console& console, render::SdlGraphics& graphics)
@@ -38,9 +36,10 @@ public:
     void show(const std::string& adType, double x, double y, AdAudience audience) override;
     void hide() override;
 
-    // Window input in renderer pixels: a click on an open interstitial closes it. True when taken.
-    bool mouseDown(int x, int y);
-    bool mouseUp(int x, int y);
+    // Window input in renderer pixels: true when an ad took the click (it then never reaches
+    // the app).
+    bool mouseDown(int x, int y, const render::Letterbox& letterbox);
+    bool mouseUp(int x, int y, const render::Letterbox& letterbox);
     bool needsRedraw() const { return m_dirty; }
     // A test ad is on the window (drawn over the app's frame each present).
     bool hasOverlay() const { return m_banner.has_value() || m_interstitial.has_value(); }
@@ -50,8 +49,12 @@ private:
     struct Shown {
         std::string adType;
         double x = 0, y = 0;
+        double shownAtMs = 0;
     };
+    enum class Target { None, Banner, Interstitial, Close };
+    Target targetAt(int x, int y, const render::Letterbox& letterbox) const;
     void drawAd(SDL_Renderer* renderer, const render::Letterbox& letterbox, const Shown& ad, const std::string& label);
+    void drawClose(SDL_Renderer* renderer, const render::Letterbox& letterbox);
 
     Runtime& m_runtime;
     Console& m_console;
@@ -59,7 +62,7 @@ private:
     std::function<void(const AdEvent&)> m_listener;
     std::optional<Shown> m_banner;
     std::optional<Shown> m_interstitial;
-    bool m_pressed = false;
+    Target m_pressed = Target::None;
     bool m_dirty = true;
 };
 

@@ -195,7 +195,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         if (event.button.button != SDL_BUTTON_LEFT) break;
         const SDL_Point p = toPixels(event.button.x, event.button.y);
         if (dialogs.mouseDown(p.x, p.y, letterbox())) break;
-        if (ads.mouseDown(p.x, p.y)) break;
+        if (ads.mouseDown(p.x, p.y, letterbox())) break;
         mouseTouching = true;
         touch(TouchPhase::Began, event.button.x, event.button.y);
         break;
@@ -211,7 +211,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
             break;
         }
         const SDL_Point p = toPixels(event.button.x, event.button.y);
-        if (ads.mouseUp(p.x, p.y)) break;
+        if (ads.mouseUp(p.x, p.y, letterbox())) break;
         dialogs.mouseUp(p.x, p.y, letterbox());
         break;
     }
