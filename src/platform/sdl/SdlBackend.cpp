@@ -221,6 +221,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         forceRender = true;
         break;
     case SDL_TEXTINPUT: dialogs.textInput(event.text.text); break;
+    case SDL_MOUSEWHEEL: dialogs.mouseWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y); break;
     case SDL_KEYDOWN: {
         const SDL_Keycode sym = event.key.keysym.sym;
         if (dialogs.keyDown(sym, event.key.keysym.mod)) {
