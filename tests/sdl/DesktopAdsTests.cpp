@@ -50,7 +50,8 @@ protected:
     platform::Console console;
     platform::render::SdlGraphics graphics;
     platform::render::Letterbox box = platform::render::Letterbox::fit({1280, 800}, 1600, 1000);
-    platform::sdl::DesktopAds ads{runtime, console, graphics};
+    double nowMs = 0; // the real clock, as the test moves it
+    platform::sdl::DesktopAds ads{runtime, console, graphics, [this] { return nowMs; }};
 
     void SetUp() override {
         console.setKeepLines(true);
@@ -70,7 +71,15 @@ protected:
             if (l == line) return true;
         return false;
     }
-    void at(double ms) { runtime.frame(ms); }
+    void at(double ms) { nowMs = ms; }
+    // The window presents its frame, the ads drawn over the app's.
+    void present() {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1600, 1000, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        ads.draw(renderer, box);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
 };
 
 TEST_F(DesktopAdsTest, TheBannerTakesTheClicksOnItAndNoOthers) {
@@ -82,8 +91,11 @@ TEST_F(DesktopAdsTest, TheBannerTakesTheClicksOnItAndNoOthers) {
 }
 
 TEST_F(DesktopAdsTest, TheFullScreenAdIgnoresClicksAtFirstAndThenClosesByItsCloseControlOnly) {
-    at(1000);
+    at(600);
     ads.show("interstitial", 0, 0, platform::AdAudience::ChildDirected);
+    at(1000);
+    EXPECT_TRUE(click(640, 400)); // asked for, not yet on the screen: quiet as well
+    present();                    // on the screen from now
     const Bounds close = platform::interstitialCloseBounds(box.screenInContent());
     const double cx = (close.xMin + close.xMax) / 2, cy = (close.yMin + close.yMax) / 2;
 
@@ -106,6 +118,7 @@ TEST_F(DesktopAdsTest, TheFullScreenAdIgnoresClicksAtFirstAndThenClosesByItsClos
 TEST_F(DesktopAdsTest, APressBegunInTheQuietTimeDoesNotCloseTheAdWhenItEnds) {
     at(1000);
     ads.show("interstitial", 0, 0, platform::AdAudience::ChildDirected);
+    present();
     const Bounds close = platform::interstitialCloseBounds(box.screenInContent());
     const platform::Point p = box.toPixels({(close.xMin + close.xMax) / 2, (close.yMin + close.yMax) / 2});
     at(1100);

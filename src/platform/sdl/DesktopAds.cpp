@@ -37,10 +37,10 @@ void DesktopAds::show(const std::string& adType, double x, double y, AdAudience 
     m_console.print("[desktop] ads show " + adType + " at " + std::to_string(static_cast<int>(x)) + "," +
                     std::to_string(static_cast<int>(y)) + ", " + audienceText(audience));
     if (adType == "interstitial") {
-        m_interstitial = Shown{adType, x, y, m_runtime.now()};
+        m_interstitial = Shown{adType, x, y, std::nullopt};
         m_banner.reset(); // the full-screen ad takes the banner's place until it is asked for again
     } else if (adType == "banner") {
-        m_banner = Shown{adType, x, y, m_runtime.now()};
+        m_banner = Shown{adType, x, y, std::nullopt};
     } else {
         return;
     }
@@ -59,13 +59,17 @@ void DesktopAds::hide() {
     m_dirty = true;
 }
 
+bool DesktopAds::interstitialIsQuiet() const {
+    // Fresh on the screen (or not yet on it), it lets nothing through and answers nothing: a
+    // finger that was already coming down lands on no control.
+    return m_interstitial && (!m_interstitial->presentedAtMs || m_nowMs() - *m_interstitial->presentedAtMs < kInterstitialQuietMs);
+}
+
 DesktopAds::Target DesktopAds::targetAt(int x, int y, const render::Letterbox& letterbox) const {
     const Point p = letterbox.toContent(x, y);
     const Bounds screen = letterbox.screenInContent();
     if (m_interstitial) {
-        // Fresh on the screen, it lets nothing through and answers nothing: a finger that was
-        // already coming down lands on no control.
-        if (m_runtime.now() - m_interstitial->shownAtMs < kInterstitialQuietMs) return Target::Interstitial;
+        if (interstitialIsQuiet()) return Target::Interstitial;
         return interstitialCloseBounds(screen).contains(p) ? Target::Close : Target::Interstitial;
     }
     if (m_banner) {
@@ -78,8 +82,7 @@ DesktopAds::Target DesktopAds::targetAt(int x, int y, const render::Letterbox& l
 bool DesktopAds::mouseDown(int x, int y, const render::Letterbox& letterbox) {
     const Target target = targetAt(x, y, letterbox);
     if (target == Target::None) return false;
-    const bool quiet = m_interstitial && m_runtime.now() - m_interstitial->shownAtMs < kInterstitialQuietMs;
-    m_pressed = quiet ? Target::None : target;
+    m_pressed = interstitialIsQuiet() ? Target::None : target;
     return true;
 }
 
@@ -136,6 +139,7 @@ void DesktopAds::draw(SDL_Renderer* renderer, const render::Letterbox& letterbox
     if (m_interstitial) {
         drawAd(renderer, letterbox, *m_interstitial, "TEST AD · interstitial");
         drawClose(renderer, letterbox);
+        if (!m_interstitial->presentedAtMs) m_interstitial->presentedAtMs = m_nowMs();
     }
     m_dirty = false;
 }

@@ -71,7 +71,7 @@ struct SdlBackend::Impl {
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime, withConsole(options.http, console)),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
-          facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics),
+          facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics, [this] { return elapsedMs(); }),
           push(console, runtime, files, http, options.pushRelay), ratePopup(console), mail(console),
           platform{runtime, display, dialogs, audio, video, http, files, system, chosenFacebook(), ads, push, ratePopup, mail, console} {
         dialogs.setHttp(&http);
