@@ -18,16 +18,6 @@ using lumetta::testing::kProfiles;
 using lumetta::testing::ProfileCase;
 using platform::Bounds;
 
-const char* const kBase = "http://content.test";
-const char* const kProbe = "http://probe.test/";
-
-lumetta::Settings fakeSettings() {
-    lumetta::Settings s;
-    s.serverBase = kBase;
-    s.probeLink = kProbe;
-    return s;
-}
-
 bool inside(const Bounds& inner, const Bounds& outer) {
     return inner.xMin >= outer.xMin && inner.yMin >= outer.yMin && inner.xMax <= outer.xMax && inner.yMax <= outer.yMax;
 }
@@ -40,12 +30,13 @@ class ProgressLabels : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(ProgressLabels, EachQueuedTileCarriesItsOwnProgressLine) {
     const ProfileCase& p = GetParam();
-    AppHarness app({.screenLong = p.screenLong, .screenShort = p.screenShort, .settings = fakeSettings()});
-    app.fakeHttp().answer(kProbe, {.status = 200, .delayMs = 50});
-    app.fakeHttp().answer(std::string(kBase) + "/lumetta/", {.status = 200, .body = "[]"});
+    AppHarness app({.screenLong = p.screenLong, .screenShort = p.screenShort});
+    const auto& settings = app.ctx().settings;
+    app.fakeHttp().answer(settings.probeLink, {.status = 200, .delayMs = 50});
+    app.fakeHttp().answer(settings.download_link(), {.status = 200, .body = "[]"});
     // Three slow videos: the first is under way for the whole test, the others wait.
     for (int pk = 1; pk <= 3; ++pk)
-        app.fakeHttp().answer(std::string(kBase) + "/lumetta/" + std::to_string(pk) + "/video/",
+        app.fakeHttp().answer(settings.download_link() + std::to_string(pk) + "/video/",
                               {.body = std::string(100'000, 'v'), .delayMs = 600'000, .progressSteps = 100});
     app.start();
     app.advance(1100);

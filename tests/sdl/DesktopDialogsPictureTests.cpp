@@ -48,27 +48,26 @@ public:
         const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4;
         return {p[0], p[1], p[2], p[3]};
     }
-    // The columns of a rectangle holding a pixel that passes the test.
-    std::vector<int> columnsWith(const SDL_Rect& r, const std::function<bool(SDL_Color)>& test) const {
-        std::vector<int> columns;
-        for (int x = std::max(0, r.x); x < std::min(surface->w, r.x + r.w); ++x)
-            for (int y = std::max(0, r.y); y < std::min(surface->h, r.y + r.h); ++y)
-                if (test(at(x, y))) {
-                    columns.push_back(x);
+    // The columns, or the rows, of a rectangle that hold a pixel passing the test.
+    enum class Along { Columns, Rows };
+    std::vector<int> linesWith(const SDL_Rect& r, Along along, const std::function<bool(SDL_Color)>& test) const {
+        const int x0 = std::max(0, r.x), x1 = std::min(surface->w, r.x + r.w);
+        const int y0 = std::max(0, r.y), y1 = std::min(surface->h, r.y + r.h);
+        const bool columns = along == Along::Columns;
+        std::vector<int> lines;
+        for (int a = columns ? x0 : y0; a < (columns ? x1 : y1); ++a)
+            for (int b = columns ? y0 : x0; b < (columns ? y1 : x1); ++b)
+                if (test(columns ? at(a, b) : at(b, a))) {
+                    lines.push_back(a);
                     break;
                 }
-        return columns;
+        return lines;
     }
-    // The rows of a rectangle holding a pixel that passes the test.
     std::vector<int> rowsWith(const SDL_Rect& r, const std::function<bool(SDL_Color)>& test) const {
-        std::vector<int> rows;
-        for (int y = std::max(0, r.y); y < std::min(surface->h, r.y + r.h); ++y)
-            for (int x = std::max(0, r.x); x < std::min(surface->w, r.x + r.w); ++x)
-                if (test(at(x, y))) {
-                    rows.push_back(y);
-                    break;
-                }
-        return rows;
+        return linesWith(r, Along::Rows, test);
+    }
+    std::vector<int> columnsWith(const SDL_Rect& r, const std::function<bool(SDL_Color)>& test) const {
+        return linesWith(r, Along::Columns, test);
     }
 
     SDL_Surface* surface;
