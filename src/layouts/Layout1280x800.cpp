@@ -80,7 +80,7 @@ Page mainPage(const std::string& dir) {
     p.groups["social_group"] = social;
 
     // The figures peek in nowhere near the bottom-right corner, which the ad banner takes.
-    p.virus_coords = peekingPaths(kW, kH, 1.0, {470, 420, 560, 780, 140, 300});
+    p.virus_coords = peekingPaths(kW, kH, 1.0, {470, 420, 560, 780, 600, 300});
     return p;
 }
 
