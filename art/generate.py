@@ -116,13 +116,19 @@ def home():
     write(f"{PH}/ru/main/fon.jpg", home_background(PH, PH))
     write("854x480/ru/main.jpg", home_background("854x480", "854x480"))
     for name, fn in P.LAMPS.items():
-        piece(f"main/{name}.png", 260, 260, 130, 130, lambda d, fn=fn: fn(d, lit=True))
+        # The phones' ad banner stands along their top edge: the light of lamp1 (svet1, 112 below
+        # it) ends short of that band, so the lamp's tap area stays out from under the ad.
+        phone_size, glow = (200, 96) if name == "svet1" else (260, None)
+        piece(f"main/{name}.png", 260, 260, 130, 130, lambda d, fn=fn: fn(d, lit=True), folders=(TAB,))
+        piece(f"main/{name}.png", phone_size, phone_size, phone_size / 2, phone_size / 2,
+              lambda d, fn=fn, glow=glow: fn(d, lit=True, **({"glow": glow} if glow else {})), folders=(PH,))
     for i, kind in ((1, 1), (2, 2)):
         piece(f"main/monitor{i}.png", P.MON_W + 4, P.MON_H + 4, P.MON_W / 2 + 2, P.MON_H / 2 + 2,
               lambda d, kind=kind: P.monitor_screen(d, kind))
     for k, size in ((1, 90), (2, 110), (3, 140), (4, 170)):
         piece(f"main/dim{k}.png", size * 1.3, size * 1.2, size * 0.65, size * 0.62, lambda d, k=k: P.smoke(d, k))
-    piece("main/leiko.png", 150, 220, 75, 110, lambda d: P.leiko_body(d), folders=(TAB,))
+    # The walker's body keeps above the tablet's bottom band (from y 750), where the ad banner stands.
+    piece("main/leiko.png", 150, 200, 75, 100, lambda d: at(0, 0, P.leiko_body(d), 0, 0.9, 0.9), folders=(TAB,))
     piece("main/leiko1noga1.png", 48, 70, 24, 0, P.leiko_leg, folders=(TAB,))
     piece("main/leiko1noga2.png", 48, 70, 24, 0, P.leiko_leg, folders=(TAB,))
     piece("main/leiko.png", 200, 260, 100, 130, P.leiko_swing, folders=(PH,))
@@ -218,7 +224,8 @@ def dyk_and_windows():
 # ====================================================================== list screens
 
 LIST_MON = {TAB: [(860, 75, 1), (1000, 75, 2), (1140, 75, 3)], PH: [(97, 130, 1), (97, 230, 2)]}
-LIST_LAMP = {TAB: (700, 30), PH: (587, 22)}
+# The phones' lamp hangs left of the top-right corner, which their ad banner takes.
+LIST_LAMP = {TAB: (700, 30), PH: (387, 22)}
 STORE_GAUGES = [(784, 718), (1104, 747)]
 
 
@@ -317,10 +324,10 @@ def list_pieces():
     for page in ("store", "cartoons", "moregames"):
         for dev in (TAB, PH):
             write(f"{dev}/ru/{page}/fon_verx.png", fon_verx(dev, page))
-    # film strips: the tablet's four pieces of 640 x 250, the phone's one of 854 x 200 (phone units)
+    # film strips: the tablet's four pieces of 640 x 250, the phone's one long one
     piece("store/lenta.png", 640, 250, 0, 0, lambda d: lenta(d, 640, 250), folders=(TAB,))
-    piece("store/lenta.png", 1423, 333, 0, 0, lambda d: lenta(d, 1423, 333), folders=(PH,))
-    piece("cartoons/lenta.png", 1423, 333, 0, 0, lambda d: lenta(d, 1423, 333), folders=(PH,))
+    for page in ("store", "cartoons"):
+        piece(f"{page}/lenta.png", 1423, PHONE_FILM_PICTURE_H / 0.6, 0, 0, phone_film, folders=(PH,))
     for i, c in enumerate(TABLO_COLOURS, 1):
         piece(f"store/tablo_lamp{i}.png", 84, 84, 42, 42, lambda d, c=c: tablo_lamp(d, c))
     piece("store/update_fon.png", 300, 130, 150, 65, update_fon)
@@ -329,7 +336,10 @@ def list_pieces():
     piece("store/zaglushka.png", 190, 280, 95, 140, zaglushka, folders=(TAB,))
     piece("store/kettlebot.png", 120, 114, 60, 58, lambda d: at(0, 0, P.kettlebot(d), 0, 0.5, 0.5), folders=(TAB,))
     piece("store/leiko.png", 150, 200, 75, 100, leiko_standing, folders=(TAB,))
-    piece("store/lamp.png", 260, 260, 130, 130, lambda d: P.ceiling_lamp(d, lit=True))
+    # Lit, the lamp's light (its tap area) ends above the lists below it: the tablet's More games
+    # column from y 120, the phones' My cartoons row from y 90.
+    piece("store/lamp.png", 260, 180, 130, 90, lambda d: P.ceiling_lamp(d, lit=True, glow=78), folders=(TAB,))
+    piece("store/lamp.png", 260, 220, 130, 110, lambda d: P.ceiling_lamp(d, lit=True, glow=98), folders=(PH,))
     for i in (1, 2, 3):
         piece(f"moregames/screen{i}.png", P.MON_W + 4, P.MON_H + 4, P.MON_W / 2 + 2, P.MON_H / 2 + 2,
               lambda d, i=i: P.monitor_screen(d, i))
@@ -338,6 +348,17 @@ def list_pieces():
     piece("moregames/tuvik.png", 200, 300, 100, 150, P.tuvik)
     piece("moregames/tuvik_ruka.png", 110, 110, 0, 110, lambda d: P.arm(d, "#4aa8f0", 1))
     piece("cartoons/go_to_store.png", 700, 360, 350, 180, go_to_store)
+
+
+# The phones' film strip runs behind their tiles (y 90 to 398) from y 72 to 420 of the screen; its picture is centred on y 175, as the layout places it, so it reaches as far above
+# that point as below and is clear above the film.
+PHONE_FILM_TOP, PHONE_FILM_BOTTOM, PHONE_FILM_CENTRE = 72, 420, 175
+PHONE_FILM_PICTURE_H = 2 * (PHONE_FILM_BOTTOM - PHONE_FILM_CENTRE)
+
+
+def phone_film(d):
+    top = PHONE_FILM_TOP - (PHONE_FILM_CENTRE - PHONE_FILM_PICTURE_H / 2)
+    return at(0, top / 0.6, lenta(d, 1423, (PHONE_FILM_BOTTOM - PHONE_FILM_TOP) / 0.6))
 
 
 def leiko_standing(d):
@@ -577,9 +598,16 @@ def episode_picture(n, w, h, frame):
     return d
 
 
-def badge(kind, w, h):
-    """A tile-sized overlay: the mark sits in the tile's top-right corner."""
+def badge(kind, w, h, line=None):
+    """A tile-sized overlay: the mark sits in the tile's top-right corner. The pick mark, which
+    a queued tile shows, also lays a plate under the tile's progress line (`line`: its box x, y,
+    w, h in picture pixels and the plate's colour), so the line reads on any picture."""
     d = Doc(w, h, w / 300)
+    if kind == "pick" and line:
+        box, colour = line
+        x, y, lw, lh = (v * 300 / w for v in box)
+        pad = 6
+        d.add(rrect(x - pad, y - pad / 2, lw + 2 * pad, lh + pad, (lh + pad) / 2, colour, 3, 'fill-opacity="0.8"'))
     if kind == "love":
         d.add(at(250, 46, path(heart_path(0, 0, 30), d.lin("#ff9ec4", "#ff2d5a"), 6)))
     elif kind == "pick":
@@ -591,13 +619,28 @@ def badge(kind, w, h):
     return d
 
 
+# The seeded episodes' pictures, in the sizes the demo content uses for its device classes too
+# (iPad for the tablet, iPhone for the phones): (thumbnail w, h), (screenshot w, h).
+# - Thumbnails: each queued tile's progress line (at x + 180, y + 166 on the tablet; x + 230,
+#   y + 230 at the phones' tile scale of 1.4) and its longest text, "Загрузка (100%)", lie on
+#   the tile; the phones' tiles (shown 462 x 308) fill their strip of 350 down to the update
+#   button's plate (from y 402), the tablet's (360 x 225) their strips of 230.
+# - Screenshots: the frame that the info screen's background draws (560 x 350 on the tablet;
+#   252 x 157.5 on the phones, which show the picture at 0.75).
+EPISODE_PICTURES = {TAB: ((360, 225), (560, 350)), PH: ((330, 220), (336, 210))}
+# Where the progress line stands on a tile, in thumbnail pixels, at its longest text: the
+# layout's offset and font size over the tile's scale (1 on the tablet, 1.4 on the phones).
+# Its plate takes the colour the line's text stands out on (white on the tablet, ink on the phones).
+PROGRESS_LINE = {TAB: ((180, 166, 166, 26), "#3b2447"), PH: ((230 / 1.4, 230 / 1.4, 130 / 1.4, 21 / 1.4), "#fffbe6")}
+
+
 def episodes():
-    for dev, tw, th, sw, sh in ((TAB, 300, 200, 560, 350), (PH, 180, 120, 336, 210)):
+    for dev, ((tw, th), (sw, sh)) in EPISODE_PICTURES.items():
         for n in range(1, 7):
             write(f"{dev}/ru/forcopy/{n}.res", episode_picture(n, tw, th, True))
             write(f"{dev}/ru/forcopy/{n}_1.res", episode_picture(n, sw, sh, False))
         for kind in ("love", "pick", "new"):
-            write(f"{dev}/ru/forcopy/{kind}.res", badge(kind, tw, th))
+            write(f"{dev}/ru/forcopy/{kind}.res", badge(kind, tw, th, PROGRESS_LINE[dev]))
 
 
 # ====================================================================== splash, share pictures, banners
@@ -642,18 +685,29 @@ def share_picture(net):
     return d
 
 
-def more_info(n):
-    """A cross-promotion picture for the corner: 360 x 300, with a band for the slanted text
-    centred at (0.45 w, 0.43 h) and turned by -50 degrees."""
-    w, h = 360, 300
-    d = Doc(w, h, 1.0)
+# The cross-promotion pictures per profile (w, h). The banner sets its slanted text by the
+# picture's height (h / 1.6 wide, at h / 19 and h / 20) over the picture's inner part, so a
+# narrow, tall picture keeps picture and text in the corner, clear of the buttons beside it:
+# on the tablet left of the catalogue (x 220) and on the phones left of it too (x 118), and on
+# the right clear of My cartoons and the ad banner.
+MORE_INFO = {TAB: (200, 280), PH: (100, 166)}
+
+
+def more_info(n, w, h):
+    """A cross-promotion picture for the bottom-right corner (mirrored for the left one), with
+    a band for the slanted text centred at (0.45 w, 0.43 h) and turned by -50 degrees."""
+    s = h / 300
+    d = Doc(w, h, s)
+    k = 1 / s  # picture units -> drawing units
+    W, H = w * k, h * k
     c = (("#9ff0c4", "#2fb87a"), ("#ffc98a", "#ff8a3d"))[n - 1]
-    d.add(f'<circle cx="{w + 30}" cy="{h + 40}" r="360" fill="{d.lin(c[0], c[1])}" stroke="{INK}" stroke-width="6"/>')
-    band = f"translate({0.45 * w},{0.43 * h}) rotate(-50)"
-    d.add(f'<g transform="{band}"><rect x="-110" y="-62" width="220" height="124" rx="30" fill="#3b2447" fill-opacity="0.82" stroke="#ffffff" stroke-width="4"/></g>')
+    d.add(f'<circle cx="{W + 30}" cy="{H + 40}" r="{math.hypot(W, H) * 0.92:.0f}" fill="{d.lin(c[0], c[1])}" stroke="{INK}" stroke-width="6"/>')
+    band = f"translate({0.45 * W},{0.43 * H}) rotate(-50)"
+    bw, bh = 0.7 * H, 0.42 * H
+    d.add(f'<g transform="{band}"><rect x="{-bw / 2}" y="{-bh / 2}" width="{bw}" height="{bh}" rx="30" fill="#3b2447" fill-opacity="0.82" stroke="#ffffff" stroke-width="4"/></g>')
     creature = P.blob(d, (c[0], c[1]), 56, "smile", 6) if n == 1 else P.tuvik(d)
-    d.add(at(w - 80, h - 92, creature, -12, 0.9, 0.9))
-    d.add(at(w - 40, 40, path(star_points(0, 0, 22, 10), "#fff27a", 5)))
+    d.add(at(W - 62, H - 80, creature, -12, 0.7, 0.7))
+    d.add(at(W - 34, 40, path(star_points(0, 0, 20, 9), "#fff27a", 5)))
     return d
 
 
@@ -663,8 +717,9 @@ def extras():
     write("854x480/ru/splash.jpg", splash("854x480", 854, 480))
     write("ru.fb.share.png", share_picture("fb"))
     write("ru.vk.share.png", share_picture("vk"))
-    write("MoreInfo/1.png", more_info(1))
-    write("MoreInfo/2.png", more_info(2))
+    for dev, (w, h) in MORE_INFO.items():
+        for n in (1, 2):
+            write(f"{dev}/MoreInfo/{n}.png", more_info(n, w, h))
 
 
 def main():

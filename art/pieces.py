@@ -17,13 +17,15 @@ RED = ("#ff9a8a", "#e8434a")
 
 # ---------------------------------------------------------------- lamps
 
-def ceiling_lamp(d, lit=False):
-    """Hangs from the ceiling; the bulb sits at the key point."""
+def ceiling_lamp(d, lit=False, glow=120):
+    """Hangs from the ceiling; the bulb sits at the key point. Lit, its light reaches `glow`
+    below the bulb, so a picture of it can be kept clear of what lies under the lamp."""
     out = []
     if lit:
-        out.append(f'<circle cx="0" cy="10" r="120" fill="{d.rad("#fff6a8", "#fff6a8", 0.75, 0)}"/>')
-        out.append(path("M-70,10 L-150,120 L150,120 L70,10 Z", d.lin("#fff6a8", "#fff6a8"), 0,
-                        'opacity="0.35"'))
+        k = glow / 120
+        out.append(f'<circle cx="0" cy="10" r="{glow}" fill="{d.rad("#fff6a8", "#fff6a8", 0.75, 0)}"/>')
+        out.append(path(f"M-70,10 L{-150 * k:.1f},{10 + 110 * k:.1f} L{150 * k:.1f},{10 + 110 * k:.1f} L70,10 Z",
+                        d.lin("#fff6a8", "#fff6a8"), 0, 'opacity="0.35"'))
     else:
         out.append(f'<line x1="0" y1="-120" x2="0" y2="-34" stroke="{INK}" stroke-width="6"/>')
         out.append(path("M-56,6 Q-50,-34 0,-36 Q50,-34 56,6 Z", d.lin("#ff8fb0", "#e0457b")))
@@ -35,11 +37,11 @@ def ceiling_lamp(d, lit=False):
     return "".join(out)
 
 
-def wall_lamp(d, lit=False):
+def wall_lamp(d, lit=False, glow=125):
     """A sconce on the wall: a glass globe at the key point, the bracket to its right."""
     out = []
     if lit:
-        out.append(f'<circle cx="0" cy="0" r="125" fill="{d.rad("#fff6a8", "#fff6a8", 0.8, 0)}"/>')
+        out.append(f'<circle cx="0" cy="0" r="{glow}" fill="{d.rad("#fff6a8", "#fff6a8", 0.8, 0)}"/>')
     else:
         out.append(path("M20,-30 Q60,-40 60,-80 L76,-80 L76,10 L60,10 Q60,-20 24,-16", d.lin(*METAL)))
         out.append(rrect(-26, 26, 52, 20, 8, d.lin(*METAL)))

@@ -16,7 +16,9 @@ work=$out/.work
 
 # Device classes: catalogue name, pk offset, thumbnail and screenshot sizes.
 #   iPad (1280x800 tablets): pk as given;  iPhone (phones): pk + 100.
-devices=("iPad 0 300 200 560 360" "iPhone 100 180 120 336 216")
+# The sizes are the seeded episodes' (art/generate.py): tiles that carry their progress line and
+# fill their strips, screenshots that fill the card's frame.
+devices=("iPad 0 360 225 560 350" "iPhone 100 330 220 336 210")
 
 stale() {  # stale OUTPUT INPUT...: true when OUTPUT must be remade
     local target=$1; shift

@@ -79,7 +79,8 @@ Page mainPage(const std::string& dir) {
     social.elements["vk_rect"] = rect("vk", 770, 450, 190, 190);
     p.groups["social_group"] = social;
 
-    p.virus_coords = peekingPaths(kW, kH, 1.0, {470, 420, 560, 780, 1160, 300});
+    // The figures peek in nowhere near the bottom-right corner, which the ad banner takes.
+    p.virus_coords = peekingPaths(kW, kH, 1.0, {470, 420, 560, 780, 600, 300});
     return p;
 }
 
@@ -107,7 +108,7 @@ Page storePage(const std::string& dir) {
     e["screen1"] = image("screen1", dir + "moregames/screen1.png", 860, 75, kTap);
     e["kettlebot"] = image("kettlebot", s + "kettlebot.png", 466, 90);
     e["pointer"] = image("pointer", s + "pointer.png", 784, 718, {Anchor::BottomCenter});
-    p.virus_coords = peekingPaths(kW, kH, 1.0, {640, 300, 560, 1000, 1000, 560});
+    p.virus_coords = peekingPaths(kW, kH, 1.0, {640, 300, 560, 1000, 300, 560});
     return p;
 }
 
@@ -120,7 +121,7 @@ Page cartoonsPage(const std::string& dir) {
     e["go_to_store_rect"] = rect("go_to_store_rect", kW / 2, kH / 2, kW, kH, {.alpha = 0}, kBlack);
     // The empty screen's prompt leads to the catalogue.
     e["go_to_store"] = image("store", dir + "cartoons/go_to_store.png", kW / 2, kH / 2, {Anchor::Center, 0, true});
-    p.virus_coords = peekingPaths(kW, kH, 1.0, {900, 300, 420, 1000, 300, 560});
+    p.virus_coords = peekingPaths(kW, kH, 1.0, {640, 300, 420, 1000, 300, 560});
     return p;
 }
 
@@ -148,7 +149,8 @@ Page infoPage(const std::string& dir) {
     e["pointer1"] = image("pointer1", i + "pointer1.png", 880, 745, {Anchor::BottomCenter});
     e["pointer2"] = image("pointer2", i + "pointer2.png", 1098, 745, {Anchor::BottomCenter});
     e["zaplatka_pointer"] = image("zaplatka_pointer", i + "zaplatka_pointer.png", 989, 745);
-    e["knopka_pointer_rect"] = rect("knopka_pointer", 880, 700, 190, 130);
+    // Ends above the bottom band (from y 750) where the ad banner stands.
+    e["knopka_pointer_rect"] = rect("knopka_pointer", 880, 700, 190, 100);
     return p;
 }
 
@@ -165,7 +167,7 @@ Page moregamesPage(const std::string& dir) {
     e["screen2"] = image("screen2", g + "screen2.png", 1000, 75, kTap);
     e["screen3"] = image("screen3", g + "screen3.png", 1140, 75, kTap);
     e["lamp1"] = image("lamp1", dir + "store/lamp.png", 700, 30, kTap);
-    p.virus_coords = peekingPaths(kW, kH, 1.0, {1180, 260, 420, 560, 700, 700});
+    p.virus_coords = peekingPaths(kW, kH, 1.0, {840, 260, 420, 560, 700, 700});
     return p;
 }
 

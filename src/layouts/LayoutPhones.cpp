@@ -55,20 +55,22 @@ Page mainPage(const Profile& profile, const Phone& ph) {
                             {Anchor::BottomRight, 1, true});
     e["cartoons_rect"] = rect("cartoons", ph.tv.x, ph.tv.y, 180, 160);
     e["store_rect"] = rect("store", ph.cabinet.x, ph.cabinet.y, 144, 336);
-    e["dyk_open_rect"] = rect("open_doYouKnow", ph.board.x, ph.board.y, 132, 108);
+    // The board's lower part: its top lies in the band the ad banner takes (to y 50).
+    e["dyk_open_rect"] = rect("open_doYouKnow", ph.board.x, ph.board.y + 10, 132, 88);
     e["settings_rect"] = rect("open_settings", ph.gear.x, ph.gear.y, 90, 90);
     e["bottle_rect"] = rect("bottle", ph.bottle.x, ph.bottle.y - 66, 70, 140);
     e["rating"] = image("rating", shared + "rating.png", ph.rating.x, ph.rating.y, kButton);
 
     e["dyk_back_rect"] = rect("close_doYouKnow", cx, cy, ph.width, kH, kTap, kBlack);
-    e["dyk_popup"] = image("dyk_popup", shared + "dyk_popup.png", cx, 198);
-    e["dyk_header_text"] = textElement("dyk_header_text", cx, 145,
+    // The panel hangs below the ad banner's band.
+    e["dyk_popup"] = image("dyk_popup", shared + "dyk_popup.png", cx, 238);
+    e["dyk_header_text"] = textElement("dyk_header_text", cx, 185,
                                        {.width = 456, .size = 20, .color = kPink, .font = kTitleFont, .anchor = Anchor::TopCenter});
-    e["dyk_description_text"] = textElement("dyk_description_text", cx, 180,
+    e["dyk_description_text"] = textElement("dyk_description_text", cx, 220,
                                             {.width = 468, .size = 16, .color = kInk, .font = kTitleFont, .justify = true,
                                              .anchor = Anchor::TopCenter});
-    e["dyk_zaglushka_rect"] = rect("dyk_zaglushka", cx, 198, 552, 360);
-    e["dyk_tip"] = image("dyk_tip", shared + "dyk_tip.png", cx + 240, 342, kButton);
+    e["dyk_zaglushka_rect"] = rect("dyk_zaglushka", cx, 238, 552, 360);
+    e["dyk_tip"] = image("dyk_tip", shared + "dyk_tip.png", cx + 240, 382, kButton);
 
     e["virus1"] = image("virus1", shared + "virus1.png", 200, kH + 500, kButton);
     e["virus2"] = image("virus2", shared + "virus2.png", 600, kH + 500, kButton);
@@ -88,7 +90,8 @@ Page mainPage(const Profile& profile, const Phone& ph) {
     social.elements["vk_rect"] = rect("vk", cx + 78, cy + 30, 114, 114);
     p.groups["social_group"] = social;
 
-    p.virus_coords = peekingPaths(ph.width, kH, kScale, {ph.tv.x + 80, 250, 330, ph.width / 2 + 40, ph.width - 140, 150});
+    // The figures peek in from the top left of the top-right corner, which the ad banner takes.
+    p.virus_coords = peekingPaths(ph.width, kH, kScale, {ph.tv.x + 80, 250, 330, ph.width / 2 - 40, ph.width - 140, 150});
     return p;
 }
 
@@ -111,7 +114,7 @@ Page storePage(const std::string& dir, const Phone& ph) {
     e["update_fon"] = image("update_fon", s + "update_fon.png", -180, kH - 78, {Anchor::TopLeft});
     e["update_button"] = image("update", s + "update.png", -100, kH - 78 + 78 / 2.5, kButton);
     e["progress_text"] = textElement("progress_text", 0, 0, {.size = 16, .color = kInk, .font = kTitleFont});
-    p.virus_coords = peekingPaths(ph.width, kH, kScale, {cx, 300, 380, cx + 150, ph.width - 100, 200});
+    p.virus_coords = peekingPaths(ph.width, kH, kScale, {cx, 300, 380, cx - 30, ph.width - 100, 200});
     return p;
 }
 
@@ -122,7 +125,8 @@ Page cartoonsPage(const std::string& dir, const Phone& ph) {
     e["back"] = backButton(dir, "back_button-c");
     e["lenta"] = image("lenta", dir + "cartoons/lenta.png", cx, 175);
     e["fon_verx"] = image("fon_verx", dir + "cartoons/fon_verx.png", cx, kH / 2);
-    e["lamp1"] = image("lamp1", dir + "store/lamp.png", 560 + ph.shift, 22, kTap);
+    // Left of the top-right corner, which the ad banner takes (the list art hangs the lamp there).
+    e["lamp1"] = image("lamp1", dir + "store/lamp.png", 360 + ph.shift, 22, kTap);
     e["go_to_store_rect"] = rect("go_to_store_rect", cx, kH / 2, ph.width, kH, {.alpha = 0}, kBlack);
     e["go_to_store"] = image("store", dir + "cartoons/go_to_store.png", cx, kH / 2, {Anchor::Center, 0, true});
     p.virus_coords = peekingPaths(ph.width, kH, kScale, {cx + 120, 300, 250, cx - 100, 200, 380});
@@ -174,7 +178,7 @@ Page moregamesPage(const std::string& dir, const Phone& ph, double listCentreX, 
     e["tuvik"] = image("tuvik", g + "tuvik.png", 70 + ph.shift, 400);
     e["screen1"] = image("screen1", g + "screen1.png", 70 + ph.shift, 130, kTap);
     e["screen2"] = image("screen2", g + "screen2.png", 70 + ph.shift, 230, kTap);
-    p.virus_coords = peekingPaths(ph.width, kH, kScale, {listCentreX, 150, 300, listCentreX + 150, ph.width - 80, 280});
+    p.virus_coords = peekingPaths(ph.width, kH, kScale, {listCentreX, 150, 300, listCentreX - 100, ph.width - 80, 280});
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "outreach/Admob.h"
 
+#include "platform/AdPlacement.h"
 #include "shell/AppContext.h"
 
 namespace lumetta {
@@ -13,9 +14,16 @@ constexpr platform::AdAudience kAudience = platform::AdAudience::ChildDirected;
 
 } // namespace
 
-double Admob::originX() const {
+platform::Point Admob::bannerPosition() const {
+    const platform::Bounds screen = m_ctx.platform.system.screenInContent();
+    const double y = m_ctx.profile.isTablet() ? screen.yMax - platform::kBannerSize.height : screen.yMin;
     // + 0.0 turns the -0 of a borderless screen into 0.
-    return m_ctx.platform.system.screenInContent().xMin + 0.0;
+    return {screen.xMax - platform::kBannerSize.width + 0.0, y + 0.0};
+}
+
+void Admob::showBanner() {
+    const platform::Point at = bannerPosition();
+    Show("banner", at.x, at.y);
 }
 
 Admob::Admob(AppContext& ctx) : m_ctx(ctx), m_simulator(ctx.platform.system.info().isSimulator) {}
@@ -44,7 +52,7 @@ void Admob::onUnitId(const platform::HttpResponse& response) {
         m_unitId = response.body;
     }
     m_ctx.platform.ads.init(m_provider, *m_unitId, kAudience, [this](const platform::AdEvent& e) { onAdEvent(e); });
-    Show("banner", originX(), 0);
+    showBanner();
 }
 
 void Admob::Show(const std::string& adType, std::optional<double> x, std::optional<double> y) {
@@ -64,7 +72,7 @@ void Admob::ShowFullScreen() {
     ++m_counter;
     if (!m_bannerShown) {
         m_bannerShown = true;
-        Show("banner", originX(), 0);
+        showBanner();
     }
 }
 
@@ -86,7 +94,7 @@ void Admob::scheduleRetry() {
     ++m_retriesUsed;
     m_retryTimer = m_ctx.platform.runtime.timers().start(waitMs, 1, [this](int) {
         // While a full-screen ad holds the banner's place, the next opening asks for the banner.
-        if (m_bannerShown) Show("banner", originX(), 0);
+        if (m_bannerShown) showBanner();
     });
 }
 

@@ -1,10 +1,16 @@
-// The ad network banner (the global `admob`): a banner along the top of the screen for the
-// app's whole life, and a full-screen ad at every sixth opening of My cartoons. The ad unit id
+// The ad network banner (the global `admob`): a banner in a corner of the screen for the app's
+// whole life, and a full-screen ad at every sixth opening of My cartoons. The ad unit id
 // comes from the maker's server at every start, with a setting to fall back on. Every request
 // to the ad library is marked as directed at children. Nothing happens in the simulator.
 //
 //   ctx.admob->Init();             // once, at the start event
 //   ctx.admob->ShowFullScreen();   // at every switch to My cartoons
+//
+// The banner stands where no screen of the profile has anything a child touches, so a tap meant
+// for a button never becomes an ad click: in the top-right corner on the phones (their list
+// screens fill the bottom with the strip), in the bottom-right corner on the tablet (its top
+// holds the back buttons and the card's hanging tags). The corner is the screen's, so a
+// letterbox moves the banner further from the content, never onto it.
 //
 // After the ad library reports an error the banner is asked for again, at most kRetries times
 // in a row, 30 s, 60 s and 120 s after the error; an event without the error flag ends the
@@ -14,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Geometry.h"
 #include "platform/Http.h"
 #include "platform/Services.h"
 #include "platform/Timers.h"
@@ -46,7 +53,9 @@ private:
     void onUnitId(const platform::HttpResponse& response);
     void onAdEvent(const platform::AdEvent& event);
     void scheduleRetry();
-    double originX() const; // the screen's left edge in content units
+    // The banner's top-left corner in content units.
+    platform::Point bannerPosition() const;
+    void showBanner();
 
     AppContext& m_ctx;
     const std::string m_provider = "admob";

@@ -25,7 +25,9 @@ platform::GroupPtr makeReklamaBanner(AppContext& ctx, const AdEntry& entry, cons
     auto& display = ctx.platform.display;
     const double W = ctx.profile.contentWidth;
     const double H = ctx.profile.contentHeight;
-    const std::string pictureFile = "MoreInfo/" + std::to_string(look.pictureNumber) + ".png";
+    // Each profile's pictures are sized for its screen (in the art folder the phones share), so
+    // the picture and the text set by its height keep clear of the buttons in the corners.
+    const std::string pictureFile = ctx.profile.device2 + "/MoreInfo/" + std::to_string(look.pictureNumber) + ".png";
     auto picture = display.newImage(pictureFile);
     if (!picture) {
         ctx.log("[UI] не удалось создать объект reklama: нет картинки " + pictureFile);

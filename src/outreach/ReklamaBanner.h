@@ -21,7 +21,7 @@ struct AdEntry;
 
 struct ReklamaBannerLook {
     int side = 1;          // 1 left, 2 right
-    int pictureNumber = 1; // "MoreInfo/{n}.png"
+    int pictureNumber = 1; // "{art folder}/MoreInfo/{n}.png"
     double coverMargin = 700; // how far beyond the content the touchable layer reaches
     platform::TouchListener onClose; // the touchable layer's listener
     std::function<bool(const platform::TouchEvent&, const std::string& link)> onText;

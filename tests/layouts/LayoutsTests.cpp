@@ -107,7 +107,8 @@ TEST_P(EveryProfile, TapAreasAndTouchableOverlaysStayTouchable) {
 INSTANTIATE_TEST_SUITE_P(Layouts, EveryProfile, ::testing::ValuesIn(layouts::kDevices));
 
 TEST(Resources, SeedFilesBannersSharePicturesAndMaskArePresent) {
-    std::vector<std::string> files{"MoreInfo/1.png", "MoreInfo/2.png", "ru.fb.share.png", "ru.vk.share.png",
+    std::vector<std::string> files{"1280x800/MoreInfo/1.png", "1280x800/MoreInfo/2.png", "800x480/MoreInfo/1.png", "800x480/MoreInfo/2.png",
+                                   "ru.fb.share.png", "ru.vk.share.png",
                                    "800x480/ru/info/mask.png", "settings.json", "854x480/ru/main.jpg", "854x480/ru/info.jpg"};
     for (const char* dev : {"1280x800", "800x480"}) {
         for (const char* badge : {"love", "pick", "new"})

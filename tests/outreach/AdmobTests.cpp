@@ -5,6 +5,7 @@
 
 #include "AppHarness.h"
 #include "app/Dispatcher.h"
+#include "platform/AdPlacement.h"
 #include "outreach/Admob.h"
 #include "shell/AppContext.h"
 
@@ -60,23 +61,32 @@ TEST_F(AdmobTest, TheUnitIdIsTheServersBodyWhateverItsStatusAndTheFallbackWithou
         EXPECT_EQ(fake.inits()[0].unitId, expected) << c.name;
         ASSERT_EQ(fake.shown().size(), 1u) << c.name;
         EXPECT_EQ(fake.shown()[0].adType, "banner");
-        EXPECT_DOUBLE_EQ(fake.shown()[0].x, run.backend().system().screenInContent().xMin);
-        EXPECT_DOUBLE_EQ(fake.shown()[0].y, 0);
+        EXPECT_DOUBLE_EQ(fake.shown()[0].x, 1280 - 320);
+        EXPECT_DOUBLE_EQ(fake.shown()[0].y, 800 - 50);
         EXPECT_EQ(run.containsLine("Ошибка сети! Response: Connection refused"), !c.unitId) << c.name;
     }
 }
 
-TEST_F(AdmobTest, TheBannerGoesAtTheScreensLeftEdgeWhereTheLetterboxAddsBorders) {
-    AppHarness wide({.screenLong = 1280, .screenShort = 720, .simulator = false});
-    wide.writeStoredFile("lumetta.settings", "[]");
-    wide.fakeHttp().answer(wide.ctx().settings.serverBase + Admob::kUnitIdPath, {.status = 200, .body = "u"});
-    wide.start();
-    wide.advance(100);
-    const double originX = wide.backend().system().screenInContent().xMin;
-    ASSERT_LT(originX, 0);
-    ASSERT_EQ(wide.backend().ads().shown().size(), 1u);
-    EXPECT_DOUBLE_EQ(wide.backend().ads().shown()[0].x, originX);
-    EXPECT_DOUBLE_EQ(wide.backend().ads().shown()[0].y, 0);
+TEST_F(AdmobTest, TheBannerStandsInTheProfilesFreeCornerOfTheScreenBordersIncluded) {
+    struct Case {
+        int screenLong, screenShort;
+        bool bottom; // the tablet's corner is the bottom-right one, the phones' the top-right one
+    };
+    const Case cases[] = {{1280, 800, true}, {1280, 720, true}, {1280, 1000, true},
+                          {854, 480, false}, {800, 480, false}, {800, 560, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenLong) + "x" + std::to_string(c.screenShort));
+        AppHarness run({.screenLong = c.screenLong, .screenShort = c.screenShort, .simulator = false});
+        run.writeStoredFile("lumetta.settings", "[]");
+        run.fakeHttp().answer(run.ctx().settings.serverBase + Admob::kUnitIdPath, {.status = 200, .body = "u"});
+        run.start();
+        run.advance(100);
+        const platform::Bounds screen = run.backend().system().screenInContent();
+        ASSERT_EQ(run.backend().ads().shown().size(), 1u);
+        const auto& banner = run.backend().ads().shown()[0];
+        EXPECT_DOUBLE_EQ(banner.x + platform::kBannerSize.width, screen.xMax);
+        EXPECT_DOUBLE_EQ(c.bottom ? banner.y + platform::kBannerSize.height : banner.y, c.bottom ? screen.yMax : screen.yMin);
+    }
 }
 
 TEST_F(AdmobTest, EverySixthOpeningOfMyCartoonsShowsTheFullScreenAdAndTheNextTheBanner) {

@@ -28,7 +28,7 @@ using lumetta::server::testing::ServerFixture;
 using lumetta::server::testing::writeFile;
 
 std::string pngBytes() {
-    std::ifstream in(AppHarness::resourcesDir() + "/MoreInfo/1.png", std::ios::binary);
+    std::ifstream in(AppHarness::resourcesDir() + "/1280x800/MoreInfo/1.png", std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();

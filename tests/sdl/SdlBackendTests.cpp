@@ -164,7 +164,7 @@ TEST_F(SdlBackendTest, ATextFieldTakesTypingAndBackspaceWithoutTheAppSeeingTheBa
     EXPECT_TRUE(keys.empty());
 }
 
-TEST_F(SdlBackendTest, ATestInterstitialTakesTheClickThatClosesItWhileATestBannerLetsClicksThrough) {
+TEST_F(SdlBackendTest, ATestAdTakesTheClicksOnItAndTheAppGetsTheOthers) {
     int touches = 0;
     auto area = platform::Rect::make(1280, 800);
     area->setAnchor(platform::Anchor::TopLeft);
@@ -179,16 +179,19 @@ TEST_F(SdlBackendTest, ATestInterstitialTakesTheClickThatClosesItWhileATestBanne
         ads.init("admob", "0123456789abcde", platform::AdAudience::ChildDirected,
                  [&](const platform::AdEvent& e) { heard.push_back(e.response); });
         ads.show("interstitial", 0, 0, platform::AdAudience::ChildDirected);
-        pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+        pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100); // on the full-screen ad: the app hears nothing
         pushMouse(SDL_MOUSEBUTTONUP, 100, 100);
         backend->runtime().frames().add([&] {
             if (frames != 10) return;
-            ads.show("banner", 0, 0, platform::AdAudience::ChildDirected);
-            pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+            ads.hide();
+            ads.show("banner", 960, 750, platform::AdAudience::ChildDirected);
+            pushMouse(SDL_MOUSEBUTTONDOWN, 1100, 775); // on the banner: an ad click
+            pushMouse(SDL_MOUSEBUTTONUP, 1100, 775);
+            pushMouse(SDL_MOUSEBUTTONDOWN, 100, 100); // beside it: the app's
             pushMouse(SDL_MOUSEBUTTONUP, 100, 100);
         });
     });
-    EXPECT_EQ(touches, 2); // the second click only: began and ended
+    EXPECT_EQ(touches, 2); // the last click only: began and ended
     EXPECT_EQ(heard, (std::vector<std::string>{"desktop test interstitial loaded", "desktop test banner loaded"}));
 }
 

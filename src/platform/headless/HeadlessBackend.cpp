@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/AdPlacement.h"
 #include "platform/headless/TreeDump.h"
 
 namespace platform::headless {
@@ -176,7 +177,20 @@ bool HeadlessBackend::screenshot(const std::string& path) {
 }
 
 nlohmann::json HeadlessBackend::dumpTree() {
-    return headless::dumpTree(m_runtime.stage().root());
+    nlohmann::json tree = headless::dumpTree(m_runtime.stage().root());
+    // The ad library draws over the whole tree, as on a device: its ads come last, in front.
+    for (const auto* ad : {&m_ads.banner(), &m_ads.interstitial()}) {
+        if (!*ad) continue;
+        const auto bounds = adBounds((*ad)->adType, (*ad)->x, (*ad)->y, m_letterbox.screenInContent());
+        if (!bounds) continue;
+        tree.push_back({{"name", "ads." + (*ad)->adType},
+                        {"kind", "ad"},
+                        {"depth", 0},
+                        {"bounds", boundsJson(*bounds)},
+                        {"touches", true},
+                        {"touchBounds", boundsJson(*bounds)}});
+    }
+    return tree;
 }
 
 } // namespace platform::headless

@@ -93,6 +93,8 @@ public:
     bool screenshot(const std::string& path);
     // Renders without saving, for tests that read pixels.
     const render::SoftwareScreen& render();
+    // The display tree as TreeDump writes it, followed by the ads the ad library shows over it
+    // (kind "ad", named "ads." and the ad type).
     nlohmann::json dumpTree();
 
     // The content point of the centre of a named object's world bounds, if there is one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/AdPlacement.h"
 #include "platform/sdl/OverlayPainter.h"
 #include "platform/sdl/SecretMask.h"
 
@@ -25,15 +26,6 @@ SDL_Rect toPixels(const render::Letterbox& box, const Bounds& b) {
 
 } // namespace
 
-std::optional<Bounds> testAdBounds(const std::string& adType, double x, double y, Size content, Bounds screen) {
-    if (adType == "interstitial") return screen;
-    if (adType != "banner") return std::nullopt;
-    const bool tablet = content.width >= 1024;
-    const double w = tablet ? 728 : 320;
-    const double h = tablet ? 90 : 50;
-    return Bounds{x, y, x + w, y + h};
-}
-
 void DesktopAds::init(const std::string& provider, const std::string& unitId, AdAudience audience,
                       std::function<void(const AdEvent&)> listener) {
     m_listener = std::move(listener);
@@ -45,13 +37,14 @@ void DesktopAds::show(const std::string& adType, double x, double y, AdAudience 
     m_console.print("[desktop] ads show " + adType + " at " + std::to_string(static_cast<int>(x)) + "," +
                     std::to_string(static_cast<int>(y)) + ", " + audienceText(audience));
     if (adType == "interstitial") {
-        m_interstitial = Shown{adType, x, y};
+        m_interstitial = Shown{adType, x, y, std::nullopt};
         m_banner.reset(); // the full-screen ad takes the banner's place until it is asked for again
     } else if (adType == "banner") {
-        m_banner = Shown{adType, x, y};
+        m_banner = Shown{adType, x, y, std::nullopt};
     } else {
         return;
     }
+    m_pressed = Target::None;
     m_dirty = true;
     if (!m_listener) return;
     auto listener = m_listener;
@@ -62,27 +55,58 @@ void DesktopAds::hide() {
     m_console.print("[desktop] ads hide");
     m_banner.reset();
     m_interstitial.reset();
+    m_pressed = Target::None;
     m_dirty = true;
 }
 
-bool DesktopAds::mouseDown(int, int) {
-    if (!m_interstitial) return false;
-    m_pressed = true;
+bool DesktopAds::interstitialIsQuiet() const {
+    // Fresh on the screen (or not yet on it), it lets nothing through and answers nothing: a
+    // finger that was already coming down lands on no control.
+    return m_interstitial && (!m_interstitial->presentedAtMs || m_nowMs() - *m_interstitial->presentedAtMs < kInterstitialQuietMs);
+}
+
+DesktopAds::Target DesktopAds::targetAt(int x, int y, const render::Letterbox& letterbox) const {
+    const Point p = letterbox.toContent(x, y);
+    const Bounds screen = letterbox.screenInContent();
+    if (m_interstitial) {
+        if (interstitialIsQuiet()) return Target::Interstitial;
+        return interstitialCloseBounds(screen).contains(p) ? Target::Close : Target::Interstitial;
+    }
+    if (m_banner) {
+        const auto bounds = adBounds(m_banner->adType, m_banner->x, m_banner->y, screen);
+        if (bounds && bounds->contains(p)) return Target::Banner;
+    }
+    return Target::None;
+}
+
+bool DesktopAds::mouseDown(int x, int y, const render::Letterbox& letterbox) {
+    const Target target = targetAt(x, y, letterbox);
+    if (target == Target::None) return false;
+    m_pressed = interstitialIsQuiet() ? Target::None : target;
     return true;
 }
 
-bool DesktopAds::mouseUp(int, int) {
-    if (!m_pressed) return false;
-    m_pressed = false;
-    m_interstitial.reset();
-    m_dirty = true;
-    m_console.print("[desktop] test interstitial closed");
+bool DesktopAds::mouseUp(int x, int y, const render::Letterbox& letterbox) {
+    const Target target = targetAt(x, y, letterbox);
+    const Target pressed = m_pressed;
+    m_pressed = Target::None;
+    if (target == Target::None && pressed == Target::None) return false;
+    if (pressed == Target::None || pressed != target) return true; // began in the quiet time, or slid off
+    switch (target) {
+    case Target::Close:
+        m_interstitial.reset();
+        m_dirty = true;
+        m_console.print("[desktop] test interstitial closed");
+        break;
+    case Target::Interstitial: m_console.print("[desktop] test interstitial clicked (an ad click)"); break;
+    case Target::Banner: m_console.print("[desktop] test banner clicked (an ad click)"); break;
+    case Target::None: break;
+    }
     return true;
 }
 
 void DesktopAds::drawAd(SDL_Renderer* renderer, const render::Letterbox& box, const Shown& ad, const std::string& label) {
-    const Size content{(box.pixelWidth - 2 * box.offsetX) / box.scale, (box.pixelHeight - 2 * box.offsetY) / box.scale};
-    const auto bounds = testAdBounds(ad.adType, ad.x, ad.y, content, box.screenInContent());
+    const auto bounds = adBounds(ad.adType, ad.x, ad.y, box.screenInContent());
     if (!bounds) return;
     const SDL_Rect rect = toPixels(box, *bounds);
     const bool full = ad.adType == "interstitial";
@@ -94,14 +118,29 @@ void DesktopAds::drawAd(SDL_Renderer* renderer, const render::Letterbox& box, co
         const SDL_Rect frame{rect.x + i, rect.y + i, rect.w - 2 * i, rect.h - 2 * i};
         SDL_RenderDrawRect(renderer, &frame);
     }
-    const int size = std::max(8, static_cast<int>(std::lround((full ? 40 : 22) * box.scale)));
+    const int size = std::max(8, static_cast<int>(std::lround((full ? 40 : 20) * box.scale)));
     const TextImage text = renderText(renderer, m_graphics.font(kLabelFont, size), label, {120, 30, 20, 255}, rect.w - 8);
     drawText(renderer, text, rect.x + (rect.w - text.width) / 2, rect.y + (rect.h - text.height) / 2, &rect);
 }
 
+void DesktopAds::drawClose(SDL_Renderer* renderer, const render::Letterbox& box) {
+    const SDL_Rect rect = toPixels(box, interstitialCloseBounds(box.screenInContent()));
+    fillRoundedRect(renderer, rect, rect.w / 2, {120, 30, 20, 255});
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    const int inset = rect.w * 3 / 10;
+    for (int t = -1; t <= 1; ++t) {
+        SDL_RenderDrawLine(renderer, rect.x + inset + t, rect.y + inset, rect.x + rect.w - inset + t, rect.y + rect.h - inset);
+        SDL_RenderDrawLine(renderer, rect.x + rect.w - inset + t, rect.y + inset, rect.x + inset + t, rect.y + rect.h - inset);
+    }
+}
+
 void DesktopAds::draw(SDL_Renderer* renderer, const render::Letterbox& letterbox) {
     if (m_banner) drawAd(renderer, letterbox, *m_banner, "TEST AD · banner");
-    if (m_interstitial) drawAd(renderer, letterbox, *m_interstitial, "TEST AD · interstitial\nclick to close");
+    if (m_interstitial) {
+        drawAd(renderer, letterbox, *m_interstitial, "TEST AD · interstitial");
+        drawClose(renderer, letterbox);
+        if (!m_interstitial->presentedAtMs) m_interstitial->presentedAtMs = m_nowMs();
+    }
     m_dirty = false;
 }
 

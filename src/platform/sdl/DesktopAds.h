@@ -1,11 +1,15 @@
 // The ad library on the desktop: no ad network here, so each ad asked for is a clearly labelled
-// test ad of the real one's size at its place, drawn over the app, so the layout around it can
-// be seen. A banner stays until an interstitial replaces it; the interstitial covers the window
-// until it is clicked. Every request is also written to the console, and the listener hears a
-// "loaded" event for it, as from a network that always fills.
+// test ad of the real one's size at its place (platform/AdPlacement.h), drawn over the app, so
+// the layout around it can be seen and tried. As on a device, an ad takes the clicks that land
+// on it: a click on the banner is an ad click, not a touch of the app below. A banner stays
+// until an interstitial replaces it; the interstitial covers the window, takes no click in the
+// first half second after it is first on the screen (timed by the real clock, since the frame
+// that builds the next screen may itself take a while), and then closes by its close control
+// (a click elsewhere on it is an ad click). Every request is also written to the console, and the listener hears a "loaded"
+// event for it, as from a network that always fills.
 //
-//   DesktopAds ads(runtime, console, graphics);
-//   ads.show("banner", 0, 0, AdAudience::ChildDirected);
+//   DesktopAds ads(runtime, console, graphics, [] { return realMs(); });
+//   ads.show("banner", 960, 750, AdAudience::ChildDirected);
 //   ads.draw(renderer, letterbox);            // each frame, after the app's tree
 #pragma once
 
@@ -23,24 +27,21 @@
 
 namespace platform::sdl {
 
-// Where a test ad of the type stands, in content units: a banner has the network's standard
-// size (728 × 90 where the content is a tablet's width, 320 × 50 on a phone's) with its top-left
-// corner at (x, y); an interstitial covers the whole screen. None for an unknown type.
-std::optional<Bounds> testAdBounds(const std::string& adType, double x, double y, Size content, Bounds screen);
-
 class DesktopAds : public Ads {
 public:
-    DesktopAds(Runtime& runtime, Console& console, render::SdlGraphics& graphics)
-        : m_runtime(runtime), m_console(console), m_graphics(graphics) {}
+    // nowMs: real milliseconds, read when an ad is first presented and when a click arrives.
+    DesktopAds(Runtime& runtime, Console& console, render::SdlGraphics& graphics, std::function<double()> nowMs)
+        : m_runtime(runtime), m_console(console), m_graphics(graphics), m_nowMs(std::move(nowMs)) {}
 
     void init(const std::string& provider, const std::string& unitId, AdAudience audience,
               std::function<void(const AdEvent&)> listener) override;
     void show(const std::string& adType, double x, double y, AdAudience audience) override;
     void hide() override;
 
-    // Window input in renderer pixels: a click on an open interstitial closes it. True when taken.
-    bool mouseDown(int x, int y);
-    bool mouseUp(int x, int y);
+    // Window input in renderer pixels: true when an ad took the click (it then never reaches
+    // the app).
+    bool mouseDown(int x, int y, const render::Letterbox& letterbox);
+    bool mouseUp(int x, int y, const render::Letterbox& letterbox);
     bool needsRedraw() const { return m_dirty; }
     // A test ad is on the window (drawn over the app's frame each present).
     bool hasOverlay() const { return m_banner.has_value() || m_interstitial.has_value(); }
@@ -50,16 +51,22 @@ private:
     struct Shown {
         std::string adType;
         double x = 0, y = 0;
+        std::optional<double> presentedAtMs; // none until first drawn
     };
+    enum class Target { None, Banner, Interstitial, Close };
+    Target targetAt(int x, int y, const render::Letterbox& letterbox) const;
+    bool interstitialIsQuiet() const;
     void drawAd(SDL_Renderer* renderer, const render::Letterbox& letterbox, const Shown& ad, const std::string& label);
+    void drawClose(SDL_Renderer* renderer, const render::Letterbox& letterbox);
 
     Runtime& m_runtime;
     Console& m_console;
     render::SdlGraphics& m_graphics;
+    std::function<double()> m_nowMs;
     std::function<void(const AdEvent&)> m_listener;
     std::optional<Shown> m_banner;
     std::optional<Shown> m_interstitial;
-    bool m_pressed = false;
+    Target m_pressed = Target::None;
     bool m_dirty = true;
 };
 

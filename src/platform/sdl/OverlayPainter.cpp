@@ -41,7 +41,7 @@ TextImage renderText(SDL_Renderer* renderer, TTF_Font* font, const std::string& 
     SDL_Surface* surface = wrapWidth > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), color, static_cast<Uint32>(wrapWidth))
                                          : TTF_RenderUTF8_Blended(font, utf8.c_str(), color);
     if (!surface) return image;
-    image.texture = SDL_CreateTextureFromSurface(renderer, surface);
+    image.texture = renderer ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
     image.width = surface->w;
     image.height = surface->h;
     SDL_FreeSurface(surface);

@@ -24,7 +24,8 @@ struct TextImage {
     ~TextImage();
 };
 
-// wrapWidth > 0 wraps the text at that width (centred lines); 0 keeps one line.
+// wrapWidth > 0 wraps the text at that width (the lines aligned as the font is set); 0 keeps
+// one line. Without a renderer the text is only measured (no texture).
 TextImage renderText(SDL_Renderer* renderer, TTF_Font* font, const std::string& utf8, SDL_Color color, int wrapWidth = 0);
 
 // Draws the text with its top-left corner at (x, y), cut to `clip` when given.

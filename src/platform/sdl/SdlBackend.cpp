@@ -71,7 +71,7 @@ struct SdlBackend::Impl {
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
           video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime, withConsole(options.http, console)),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
-          facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics),
+          facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics, [this] { return elapsedMs(); }),
           push(console, runtime, files, http, options.pushRelay), ratePopup(console), mail(console),
           platform{runtime, display, dialogs, audio, video, http, files, system, chosenFacebook(), ads, push, ratePopup, mail, console} {
         dialogs.setHttp(&http);
@@ -195,7 +195,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         if (event.button.button != SDL_BUTTON_LEFT) break;
         const SDL_Point p = toPixels(event.button.x, event.button.y);
         if (dialogs.mouseDown(p.x, p.y, letterbox())) break;
-        if (ads.mouseDown(p.x, p.y)) break;
+        if (ads.mouseDown(p.x, p.y, letterbox())) break;
         mouseTouching = true;
         touch(TouchPhase::Began, event.button.x, event.button.y);
         break;
@@ -211,7 +211,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
             break;
         }
         const SDL_Point p = toPixels(event.button.x, event.button.y);
-        if (ads.mouseUp(p.x, p.y)) break;
+        if (ads.mouseUp(p.x, p.y, letterbox())) break;
         dialogs.mouseUp(p.x, p.y, letterbox());
         break;
     }
@@ -221,6 +221,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event) {
         forceRender = true;
         break;
     case SDL_TEXTINPUT: dialogs.textInput(event.text.text); break;
+    case SDL_MOUSEWHEEL: dialogs.mouseWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y); break;
     case SDL_KEYDOWN: {
         const SDL_Keycode sym = event.key.keysym.sym;
         if (dialogs.keyDown(sym, event.key.keysym.mod)) {

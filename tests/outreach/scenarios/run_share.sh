@@ -9,15 +9,20 @@ rm -rf "$out"
 mkdir -p "$out/data"
 cd "$out"
 
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; }
+# The servers are started inside $(...), a subshell, so their ids are kept in a file: an array
+# filled there would be gone by the time the cleanup runs, and the servers left running.
+pids_file=$out/pids
+cleanup() {
+  [ -f "$pids_file" ] || return 0
+  while read -r p; do kill "$p" 2>/dev/null || true; done < "$pids_file"
+}
 trap cleanup EXIT
 
 # Starts a program that prints its address on its first line; echoes the port.
 start_listening() {
   local log=$1; shift
   "$@" > "$log" 2>&1 &
-  pids+=($!)
+  echo $! >> "$pids_file"
   for _ in $(seq 1 100); do
     local port
     port=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1 | sed 's/.*://')
