@@ -21,10 +21,11 @@ run_packages=(
 
 # What only the tests and the benchmarks need. nginx serves the static-export test, the HTTPS
 # deployment test and the server benchmark as a plain binary; the service Debian starts with it
-# is stopped below. openssl makes the HTTPS test's private CA.
+# is stopped below. openssl makes the HTTPS test's private CA; xdotool clicks in the desktop
+# benchmark's window.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx xvfb xauth
+  nginx xvfb xauth xdotool
   curl
   clang libclang-rt-14-dev openssl
 )
