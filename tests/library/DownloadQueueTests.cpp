@@ -301,6 +301,11 @@ TEST_F(QueueOnFake, AFullDiskEndsTheDownloadAsFailedAndTheNextStarts) {
     EXPECT_EQ(alertsShown(app, 1, 2), 0);
     EXPECT_FALSE(fileExists(app, file(0) + ".part"));
     EXPECT_FALSE(fileExists(app, file(0)));
+    // Neither the record nor the saved library takes the cut download for a finished one.
+    EXPECT_FALSE(recordOf(app, ids[0]).is_downloaded);
+    EXPECT_FALSE(recordOf(app, ids[0]).now_downloading);
+    ASSERT_TRUE(storedFlags(app, ids[0]));
+    EXPECT_FALSE(storedFlags(app, ids[0])->is_downloaded);
     ASSERT_EQ(app.ctx().list.size(), 1u);
     app.advance(200);
     EXPECT_TRUE(recordOf(app, ids[1]).is_downloaded);
