@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include "platform/DisplayObject.h"
-#include "platform/net/CurlHttp.h"
 #include "platform/net/GraphFacebook.h"
+#include "platform/net/HttpModule.h"
+#include "platform/net/LateHttp.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
 #include "platform/sdl/DesktopAds.h"
@@ -81,7 +82,7 @@ struct SdlBackend::Impl {
         : options(options), sdl(std::move(sdlWindow)), runtime(options.contentSize),
           files({.documents = options.documentsDir, .temporary = options.temporaryDir, .resources = options.resourcesDir}),
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
-          video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime, withConsole(options.http, console)),
+          video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
           facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics),
           push(console, runtime, files, http, options.pushRelay), ratePopup(console), mail(console),
@@ -129,7 +130,7 @@ struct SdlBackend::Impl {
     DesktopDialogs dialogs;
     SdlAudio audio;
     MpvVideo video;
-    net::CurlHttp http;
+    net::LateHttp http; // the client itself comes after the first frame
     DesktopSystem system;
     DesktopFacebook facebook;
     net::GraphFacebook graphFacebook;
@@ -306,6 +307,7 @@ bool SdlBackend::Impl::renderIfChanged() {
 
 void SdlBackend::Impl::startLateServices() {
     audio.open();
+    http.attach(net::openCurlHttp(runtime, withConsole(options.http, console)));
 }
 
 std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendOptions& options) {
