@@ -5,13 +5,13 @@
 //
 // Without the library, TTF_Init fails with a message saying so and the rest do nothing, which
 // callers already meet as "no font": text is measured as empty and not drawn.
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+
+#include "platform/SharedLibrary.h"
 
 namespace {
 
@@ -27,12 +27,6 @@ struct TtfLibrary {
     decltype(&TTF_SetFontWrappedAlign) setWrappedAlign = nullptr;
 };
 
-template <typename F>
-bool bind(void* handle, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(handle, name));
-    return slot != nullptr;
-}
-
 // Null until TTF_Init has opened it, and when it cannot be opened.
 const TtfLibrary* opened = nullptr;
 std::string openError;
@@ -41,22 +35,18 @@ const TtfLibrary* open() {
     static std::once_flag once;
     static TtfLibrary library;
     std::call_once(once, [] {
-        void* handle = nullptr;
-        for (const char* name : {"libSDL2_ttf-2.0.so.0", "libSDL2_ttf.so"}) {
-            handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-            if (handle) break;
-        }
+        void* handle = platform::openSharedLibrary({"libSDL2_ttf-2.0.so.0", "libSDL2_ttf.so"});
         if (!handle) {
             openError = "the font library (SDL_ttf) is not installed";
             return;
         }
         TtfLibrary l;
-        if (!(bind(handle, "TTF_Init", l.init) && bind(handle, "TTF_Quit", l.quit) &&
-              bind(handle, "TTF_OpenFont", l.openFont) && bind(handle, "TTF_CloseFont", l.closeFont) &&
-              bind(handle, "TTF_FontHeight", l.fontHeight) && bind(handle, "TTF_SizeUTF8", l.sizeUTF8) &&
-              bind(handle, "TTF_RenderUTF8_Blended", l.renderBlended) &&
-              bind(handle, "TTF_RenderUTF8_Blended_Wrapped", l.renderBlendedWrapped) &&
-              bind(handle, "TTF_SetFontWrappedAlign", l.setWrappedAlign))) {
+        if (!(platform::bindSymbol(handle, "TTF_Init", l.init) && platform::bindSymbol(handle, "TTF_Quit", l.quit) &&
+              platform::bindSymbol(handle, "TTF_OpenFont", l.openFont) && platform::bindSymbol(handle, "TTF_CloseFont", l.closeFont) &&
+              platform::bindSymbol(handle, "TTF_FontHeight", l.fontHeight) && platform::bindSymbol(handle, "TTF_SizeUTF8", l.sizeUTF8) &&
+              platform::bindSymbol(handle, "TTF_RenderUTF8_Blended", l.renderBlended) &&
+              platform::bindSymbol(handle, "TTF_RenderUTF8_Blended_Wrapped", l.renderBlendedWrapped) &&
+              platform::bindSymbol(handle, "TTF_SetFontWrappedAlign", l.setWrappedAlign))) {
             openError = "the font library (SDL_ttf) lacks a function it needs";
             dlclose(handle);
             return;
