@@ -54,6 +54,10 @@ void appendString(std::string& out, std::string_view value) {
         const auto c = static_cast<unsigned char>(value[i]);
         if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
             ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < value.size() &&
+                   (static_cast<unsigned char>(value[i + 1]) & 0xC0) == 0x80) {
+            // A two-byte letter (all of Cyrillic): always a valid sequence, so no deeper look.
+            i += 2;
         } else if (c >= 0x80) {
             const std::size_t n = utf8Sequence(value.substr(i));
             if (!n) {
