@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
     ctx.library->save_settings();
     const std::string libraryPath = dir + "/lumetta.settings";
     const std::size_t bytes = readFile(libraryPath).size();
+    if (readFile(libraryPath) != lumetta::libraryFileText(*ctx.mediaStash, ctx.library->keptAside())) {
+        std::fprintf(stderr, "bench_save: the library file is not the records' text\n");
+        return 1;
+    }
 
     std::vector<double> save, raw, ordering, writing;
     for (int run = 0; run < runs; ++run) {
@@ -137,18 +141,16 @@ int main(int argc, char** argv) {
         if (!rawSave(dir, written)) return 1;
         raw.push_back(msSince(t0));
 
-        // The parts without the disk, for the breakdown.
+        // The parts without the disk, for the breakdown, on a copy with one record changed again.
         std::vector<lumetta::EpisodeRecord> copy = stash;
+        copy[copy.size() / 2].is_favourite = !copy[copy.size() / 2].is_favourite;
         t0 = Clock::now();
         lumetta::Library::sort_media(copy);
         ordering.push_back(msSince(t0));
         t0 = Clock::now();
         const std::string text = lumetta::libraryFileText(copy, ctx.library->keptAside());
         writing.push_back(msSince(t0));
-        if (text != written) {
-            std::fprintf(stderr, "bench_save: the library file is not the records' text\n");
-            return 1;
-        }
+        if (text.empty()) return 1;
     }
     const double s = median(save), r = median(raw);
     std::printf("%d records (%zu bytes), %d runs in turn\n", count, bytes, runs);

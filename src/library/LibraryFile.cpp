@@ -88,8 +88,13 @@ void appendBool(std::string& out, bool value) { out += value ? "true" : "false";
 } // namespace
 
 std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std::vector<nlohmann::json>& keptAside) {
+    // Room for all of it at once: a large library would otherwise be copied as the text grows.
+    std::size_t room = 2;
+    for (const EpisodeRecord& r : records)
+        room += 256 + r.header.size() + r.text.size() + r.id.size() + r.thumbnail.size() + r.screenshot.size() +
+                r.videoFile.size() + (r.pk.is_string() ? r.pk.get_ref<const std::string&>().size() : 0);
     std::string out;
-    out.reserve(records.size() * 512 + 2);
+    out.reserve(room);
     out += '[';
     bool first = true;
     for (const EpisodeRecord& r : records) {
