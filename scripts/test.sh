@@ -10,4 +10,5 @@ fi
 "$root/scripts/build.sh" -DLUMETTA_BUILD_TESTS=ON -DLUMETTA_BUILD_BENCH=ON
 build=${LUMETTA_BUILD_DIR:-$root/build}
 cd "$build"
-ctest --output-on-failure -j "${LUMETTA_JOBS:-$(nproc)}" --timeout 600
+# A test that leaves a process running (a server started in the background and lost) fails the run.
+"$root/scripts/without-leftovers.py" ctest --output-on-failure -j "${LUMETTA_JOBS:-$(nproc)}" --timeout 600

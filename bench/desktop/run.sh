@@ -2,7 +2,8 @@
 # Desktop CPU benchmark under a private Xvfb: CPU time per second of wall time of lumetta on the
 # animated home screen and with the settings window open, against a bare SDL window that
 # redraws one full-screen picture at 60 fps and one that presents only on change. Each program
-# runs $SECONDS_EACH seconds (default 10) after a warm-up, $RUNS times (default 3); medians.
+# runs $SECONDS_EACH seconds (default 10) after a warm-up, $RUNS times (default 3), the four
+# programs in turn within each run; medians. $XVFB_DISPLAY picks the display number.
 #   bench/desktop/run.sh        # uses the build in $LUMETTA_BUILD_DIR (default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,10 +14,12 @@ cmake --build "$build" -j "${LUMETTA_JOBS:-$(nproc)}" --target bare_redraw lumet
 picture="$build/resources/1280x800/ru/main/fon.jpg"
 [ -f "$picture" ] || picture=$(find "$build/resources" -name 'fon.jpg' | head -1)
 
-display=""
-for n in $(seq 150 250); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
+display=${XVFB_DISPLAY:-}
+if [ -z "$display" ]; then
+  for n in $(seq 150 250); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+  done
+fi
 [ -n "$display" ] || { echo "run.sh: no free X display number" >&2; exit 1; }
 Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -67,32 +70,45 @@ open_settings() {
   sleep 2
 }
 
-port=$((20000 + RANDOM % 10000))
-"$build/server/lumetta-server" --port "$port" --content "$build/content" --db "$work/server.db" >/dev/null 2>&1 &
+# On a free port of the system's choosing; the server says which on its first line.
+"$build/server/lumetta-server" --port 0 --bind 127.0.0.1 --content "$build/content" --db "$work/server.db" >"$work/server.log" 2>&1 &
 pids+=("$!")
+port=""
+for _ in $(seq 1 100); do
+  port=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/server.log" | head -1 | sed 's/.*://' || true)
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || { echo "run.sh: the server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
 # A documents folder that already knows the server's episodes (the first start's update offers
 # them in an alert, answered here headless), so the measured starts show the plain home screen;
 # each measured run gets a fresh copy, so no run is the fourth start that asks for a rating.
-for _ in $(seq 1 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
 printf 'wait 3100\nsettle\nwait 200\nalert 1\nsettle\nwait 3000\nsettle\nquit\n' >"$work/warm.txt"
 "$build/src/lumetta" --headless --data "$work/seeded" --server "http://127.0.0.1:$port" --script "$work/warm.txt" >/dev/null 2>&1 || true
 fresh_data() { rm -rf "$work/data"; cp -r "$work/seeded" "$work/data"; }
 app=("$build/src/lumetta" --data "$work/data" --server "http://127.0.0.1:$port")
 
-declare -A results
-for name in bare_every_frame bare_on_change home settings; do
-  values=()
-  for _ in $(seq 1 "$runs"); do
+# Run by run, each program once in turn, so a stretch of load on the shared machine falls on
+# all of them alike rather than on whichever program was being measured at that time.
+names=(bare_every_frame bare_on_change home settings)
+declare -A values results
+for run in $(seq 1 "$runs"); do
+  for name in "${names[@]}"; do
     case $name in
       bare_every_frame) v=$(measure 2 "" "$build/bench/desktop/bare_redraw" --picture "$picture" --every-frame) ;;
       bare_on_change) v=$(measure 2 "" "$build/bench/desktop/bare_redraw" --picture "$picture" --on-change) ;;
       home) fresh_data; v=$(measure 4 "" "${app[@]}") ;;
       settings) fresh_data; v=$(measure 4 open_settings "${app[@]}") ;;
     esac
-    values+=("$v")
+    values[$name]="${values[$name]:-} $v"
+    printf 'run %d %-18s CPU %.1f%% of a core\n' "$run" "$name" "$(awk -v v="$v" 'BEGIN { print v * 100 }')"
   done
-  results[$name]=$(printf '%s\n' "${values[@]}" | median)
-  printf '%-18s CPU %.1f%% of a core (runs: %s)\n' "$name" "$(awk -v v="${results[$name]}" 'BEGIN { print v * 100 }')" "${values[*]}"
+done
+echo
+for name in "${names[@]}"; do
+  # shellcheck disable=SC2086 # one value a word
+  results[$name]=$(printf '%s\n' ${values[$name]} | median)
+  printf '%-18s CPU %.1f%% of a core (runs:%s)\n' "$name" "$(awk -v v="${results[$name]}" 'BEGIN { print v * 100 }')" "${values[$name]}"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 echo "home screen / bare every frame:     $(ratio "${results[home]}" "${results[bare_every_frame]}")  (goal <= 0.5)"

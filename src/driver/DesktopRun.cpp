@@ -1,5 +1,5 @@
-// The desktop backend sends no start event of its own; the app gets it once the window's first
-// frame has run, as a phone starts an app after showing its window.
+// The desktop backend sends no start event of its own; the app gets it just before the window's
+// first frame is drawn, so that frame shows the splash.
 #include "driver/DesktopRun.h"
 
 #include "driver/HttpOptions.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/HttpOptions.h"
-#include "platform/net/CurlHttp.h"
+#include "platform/net/HttpModule.h"
 
 namespace lumetta::driver {
 
@@ -32,8 +32,9 @@ HeadlessSession::HeadlessSession(const Options& options, Settings settings, std:
     h.echoConsole = true;
     m_backend = std::make_unique<platform::headless::HeadlessBackend>(h);
     m_net.setRuntime(&m_backend->runtime());
-    m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime(),
-                                                       httpOptions(settings, &m_backend->platform().console));
+    // No window waits for a first frame here: the client module is opened at once. Without it
+    // the run goes on offline, as the console says.
+    m_curl = platform::net::openCurlHttp(m_backend->runtime(), httpOptions(settings, &m_backend->platform().console));
     m_net.setInner(m_curl.get());
     if (!settings.facebookGraphBase.empty())
         m_graph = std::make_unique<platform::net::GraphFacebook>(m_net, settings.facebookGraphBase);

@@ -1,6 +1,7 @@
 #include "library/Library.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -194,11 +195,25 @@ void Library::sort_media() {
     if (m_ctx.mediaStash) sort_media(*m_ctx.mediaStash);
 }
 
-// Three stable partitions, the weakest key first, so the last one (favourites) decides most.
+// What three stable partitions give (new to the front, then downloaded, then favourites, the last
+// deciding most): a stable ordering by one key, favourite, downloaded, new. A list already in
+// that order (most saves move nothing) is left as it is; otherwise each record moves once.
 void Library::sort_media(std::vector<EpisodeRecord>& records) {
-    std::stable_partition(records.begin(), records.end(), [](const EpisodeRecord& r) { return r.is_new; });
-    std::stable_partition(records.begin(), records.end(), [](const EpisodeRecord& r) { return r.is_downloaded; });
-    std::stable_partition(records.begin(), records.end(), [](const EpisodeRecord& r) { return r.is_favourite; });
+    const auto key = [](const EpisodeRecord& r) {
+        return (r.is_favourite ? 4 : 0) | (r.is_downloaded ? 2 : 0) | (r.is_new ? 1 : 0);
+    };
+    if (std::is_sorted(records.begin(), records.end(),
+                       [&](const EpisodeRecord& a, const EpisodeRecord& b) { return key(a) > key(b); }))
+        return;
+    std::array<std::size_t, 9> start{}; // where each key's run begins, the highest key first
+    for (const auto& r : records) ++start[8 - key(r)];
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) order[start[7 - key(records[i])]++] = i;
+    std::vector<EpisodeRecord> sorted;
+    sorted.reserve(records.size());
+    for (std::size_t i : order) sorted.push_back(std::move(records[i]));
+    records = std::move(sorted);
 }
 
 bool Library::exist(const std::optional<std::string>& name, platform::BaseDir dir, bool skip) const {

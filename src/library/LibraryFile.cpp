@@ -35,6 +35,10 @@ void appendString(std::string& out, std::string_view value) {
         const auto c = static_cast<unsigned char>(value[i]);
         if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
             ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < value.size() &&
+                   (static_cast<unsigned char>(value[i + 1]) & 0xC0) == 0x80) {
+            // A two-byte letter (all of Cyrillic): always a valid sequence, so no deeper look.
+            i += 2;
         } else if (c >= 0x80) {
             const std::size_t n = utf8Sequence(value.substr(i));
             if (!n) {
@@ -65,8 +69,15 @@ void appendBool(std::string& out, bool value) { out += value ? "true" : "false";
 } // namespace
 
 std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std::vector<std::string>& keptAside) {
+    // Room for all of it at once: a large library would otherwise be copied as the text grows.
+    std::size_t room = 2;
+    for (const EpisodeRecord& r : records)
+        room += 256 + r.header.size() + r.text.size() + r.id.size() + r.thumbnail.size() + r.screenshot.size() +
+                r.videoFile.size() + (r.pk.is_string() ? r.pk.get_ref<const std::string&>().size() : 0);
+    for (const std::string& item : keptAside)
+        room += item.size() + 1;
     std::string out;
-    out.reserve(records.size() * 512 + 2);
+    out.reserve(room);
     out += '[';
     bool first = true;
     for (const EpisodeRecord& r : records) {

@@ -157,6 +157,41 @@ bool LocalFs::keepDamagedCopy(const std::string& path, const std::string& name) 
     return true;
 }
 
+void LocalFs::remember(const std::string& target, const std::string& text) {
+    struct stat st{};
+    if (text.size() > kRememberedBytes || ::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    m_written[target] = {text, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+bool LocalFs::stillWritten(const std::string& target, const std::string& text) const {
+    const auto it = m_written.find(target);
+    if (it == m_written.end() || it->second.text != text) return false;
+    // Anything that replaced the file since (the user, another program, a restore) gives it
+    // another inode; anything that wrote into it changes what it reads. Either way it is
+    // written again.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                static_cast<unsigned long long>(st.st_dev) == it->second.device &&
+                static_cast<unsigned long long>(st.st_ino) == it->second.inode &&
+                static_cast<std::size_t>(st.st_size) == text.size();
+    if (same) {
+        std::string onDisk(text.size() + 1, '\0');
+        std::size_t got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, onDisk.data() + got, onDisk.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+            if (got == onDisk.size()) break;
+        }
+        same = got == text.size() && std::memcmp(onDisk.data(), text.data(), got) == 0;
+    }
+    ::close(fd);
+    return same;
+}
+
 bool LocalFs::saveTable(const nlohmann::json& table, const std::string& name, platform::BaseDir dir) {
     if (table.is_null() || table.is_discarded()) return false;
     // A text that is not valid UTF-8 would make the dump throw; it is stored with U+FFFD instead.
@@ -178,6 +213,8 @@ bool LocalFs::saveText(const std::string& text, const std::string& name, platfor
     }
 
     const std::string target = resolvedTarget(path);
+    if (stillWritten(target, text)) return true;
+    m_written.erase(target);
     const std::string targetDir = fs::path(target).parent_path().string();
     const std::string temporary = target + ".tmp";
 
@@ -201,6 +238,7 @@ bool LocalFs::saveText(const std::string& text, const std::string& name, platfor
         return false;
     }
     syncDirectory(targetDir);
+    remember(target, text);
     return true;
 }
 

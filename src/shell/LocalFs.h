@@ -13,6 +13,10 @@
 //   - unreadable (a directory, no permission, an I/O error): saves of that table are refused
 //     for the rest of the run, since the file is there and may be whole.
 // Each of these is said once on the console.
+//
+// A small table saved with the very text this run last wrote to it, while the file is still the
+// one that write made (same inode) and still holds that text, is not written again: the disk
+// already holds it. The cross-promotion list, saved with every library save, costs no sync.
 #pragma once
 
 #include <functional>
@@ -45,6 +49,9 @@ public:
     // Deeper nesting than any table of the app has; the JSON writer recurses per level.
     static constexpr int kMaxDepth = 256;
     static constexpr std::size_t kMaxBytes = 64u << 20;
+    // Texts up to this size are remembered after a write, so an unchanged one is not written
+    // twice; a larger one (the library) changes with every save anyway.
+    static constexpr std::size_t kRememberedBytes = 64u << 10;
 
     explicit LocalFs(platform::Files& files, platform::Console* console = nullptr)
         : m_files(files), m_console(console) {}
@@ -90,12 +97,20 @@ private:
     bool fails(SaveStep step) const { return m_faultHook && m_faultHook(step); }
     void log(const std::string& line) const;
     bool keepDamagedCopy(const std::string& path, const std::string& name);
+    // What a write left on the disk, to tell later whether the file is still that one.
+    struct Written {
+        std::string text;
+        unsigned long long device = 0, inode = 0;
+    };
+    bool stillWritten(const std::string& target, const std::string& text) const;
+    void remember(const std::string& target, const std::string& text);
 
     platform::Files& m_files;
     platform::Console* m_console;
     FaultHook m_faultHook;
     ReadFaultHook m_readFaultHook;
     std::map<std::string, Found> m_found; // by full path: what the last load found
+    std::map<std::string, Written> m_written; // by the written file's path: its last small text
 };
 
 } // namespace lumetta

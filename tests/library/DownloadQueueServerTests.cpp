@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "QueueServer.h"
@@ -182,30 +185,67 @@ TEST_F(QueueOnServer, CutDownloadResumesWithARangeAndEndsByteIdentical) {
     EXPECT_TRUE(recordOf(*app, ids[0]).is_downloaded);
 }
 
-// A full disk needs a small file system, which a test cannot make without privileges: this case
-// runs when LUMETTA_SMALL_DISK_DIR names an empty directory on one of a few megabytes
-// (for example a tmpfs mounted with size=2m).
+// Writes past `bytes` fail for this process, as on a file system that has filled up: the
+// process's file-size limit stands in for a full disk, which a test cannot make without
+// privileges. The signal such a write raises is ignored, so the write itself reports the error.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// The disk fills up while the video arrives. With LUMETTA_SMALL_DISK_DIR naming an empty
+// directory on a file system of a few megabytes (a tmpfs mounted with size=2m, say) the disk is
+// real; otherwise writes fail past 1 MB by the file-size limit and the file system is said to
+// have 4 KB left.
 TEST_F(QueueOnServer, AFullDiskEndsAsAFailedDownloadAndKeepsTheLibrary) {
     const char* small = std::getenv("LUMETTA_SMALL_DISK_DIR");
-    if (!small || !*small) GTEST_SKIP() << "LUMETTA_SMALL_DISK_DIR is not set";
-    const std::string documents = std::string(small) + "/documents-" + std::to_string(::getpid());
-    std::filesystem::create_directories(documents);
+    std::string documents;
+    if (small && *small) {
+        documents = std::string(small) + "/documents-" + std::to_string(::getpid());
+        std::filesystem::create_directories(documents);
+    }
     QueueServer& server = startServer({.rate = 0, .videoBytes = 4'000'000});
     startApp(server, {1280, 800}, documents);
+    std::optional<FileSizeLimit> limit;
+    if (documents.empty()) {
+        limit.emplace(1'000'000);
+        ASSERT_TRUE(limit->set());
+        app->ctx().downloadQueue->setFreeSpace([](const std::string&) { return std::optional<std::uintmax_t>(4096); });
+    }
     pressDownload(*app, ids[0]);
     pressDownload(*app, ids[1]);
     ASSERT_TRUE(settle(*app, [&] { return idle(); }));
+    limit.reset();
     EXPECT_GE(alertsShown(*app, 16, 17), 1);
     EXPECT_EQ(alertsShown(*app, 3, 4), 0);
     EXPECT_EQ(alertsShown(*app, 1, 2), 0);
     for (int n : {0, 1}) {
+        SCOPED_TRACE(ids[n]);
         EXPECT_FALSE(fileExists(*app, file(n)));
         EXPECT_FALSE(fileExists(*app, file(n) + ".part"));
         EXPECT_FALSE(recordOf(*app, ids[n]).is_downloaded);
+        ASSERT_TRUE(storedFlags(*app, ids[n]));
+        EXPECT_FALSE(storedFlags(*app, ids[n])->is_downloaded);
     }
     EXPECT_EQ(nlohmann::json::parse(read("lumetta.settings"), nullptr, false).size(), 6u);
     app.reset();
-    std::filesystem::remove_all(documents);
+    if (!documents.empty()) std::filesystem::remove_all(documents);
 }
 
 } // namespace

@@ -306,6 +306,11 @@ TEST_F(QueueOnFake, AFullDiskEndsTheDownloadAsFailedAndTheNextStarts) {
     EXPECT_EQ(app.openAlert()->buttons(), std::vector<std::string>{"OK"});
     EXPECT_FALSE(fileExists(app, file(0) + ".part"));
     EXPECT_FALSE(fileExists(app, file(0)));
+    // Neither the record nor the saved library takes the cut download for a finished one.
+    EXPECT_FALSE(recordOf(app, ids[0]).is_downloaded);
+    EXPECT_FALSE(recordOf(app, ids[0]).now_downloading);
+    ASSERT_TRUE(storedFlags(app, ids[0]));
+    EXPECT_FALSE(storedFlags(app, ids[0])->is_downloaded);
     ASSERT_EQ(app.ctx().list.size(), 1u);
     app.advance(200);
     EXPECT_TRUE(recordOf(app, ids[1]).is_downloaded);
@@ -313,6 +318,42 @@ TEST_F(QueueOnFake, AFullDiskEndsTheDownloadAsFailedAndTheNextStarts) {
     ASSERT_TRUE(storedFlags(app, ids[1]));
     EXPECT_TRUE(storedFlags(app, ids[1])->is_downloaded);
     EXPECT_EQ(nlohmann::json::parse(read("lumetta.settings"), nullptr, false).size(), 6u);
+}
+
+// A cut download is a full disk when less room is left than the rest of the video needs, and
+// never less than 1 MB when the server gave no size (the rest is then unknown): a full disk
+// drops the ".part" with the "no room" alert, anything else keeps it for a resume.
+TEST(QueueFreeSpace, ACutDownloadIsAFullDiskOnlyWhenTheRestCannotFit) {
+    struct Case {
+        const char* what;
+        std::optional<std::int64_t> announced; // none: the body's own size
+        std::uintmax_t free;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"no size, a byte under 1 MB left", -1, 999'999, true},
+        {"no size, 1 MB left", -1, 1'000'000, false},
+        {"2 MB to come, a byte less left", std::nullopt, 1'999'999, true},
+        {"2 MB to come, 2 MB left", std::nullopt, 2'000'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppHarness app({.settings = fakeSettings()});
+        app.fakeHttp().answer(kProbe, {.status = 200, .delayMs = 50});
+        app.fakeHttp().answer(std::string(kBase) + "/lumetta/", {.status = 200, .body = "[]"});
+        app.start();
+        app.advance(1100);
+        const std::string id = seededId(app, 1);
+        app.ctx().downloadQueue->setFreeSpace([&c](const std::string&) { return std::optional<std::uintmax_t>(c.free); });
+        app.fakeHttp().answer(videoUrl("1"), {.body = std::string(3'000'000, 'v'), .delayMs = 100, .progressSteps = 1,
+                                              .announcedSize = c.announced, .cutAfterBytes = 1'000'000});
+        pressDownload(app, id);
+        app.advance(400);
+        EXPECT_EQ(alertsShown(app, 3, 4), c.fullDisk ? 1 : 0);
+        EXPECT_EQ(alertsShown(app, 1, 2), c.fullDisk ? 0 : 1);
+        EXPECT_EQ(fileExists(app, recordOf(app, id).videoFile + ".part"), !c.fullDisk);
+        EXPECT_FALSE(recordOf(app, id).is_downloaded);
+    }
 }
 
 TEST_F(QueueOnFake, ServerKeyGoesIntoTheAddressAsOnePathSegment) {

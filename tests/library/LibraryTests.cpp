@@ -360,6 +360,22 @@ TEST(SortMedia, FavouritesThenDownloadedThenNewElseTheOrderStays) {
         Library::sort_media(c.before);
         EXPECT_EQ(ids(c.before), c.after);
     }
+    // Any list comes out as the three stable partitions of the description would leave it.
+    std::uint32_t seed = 7;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<EpisodeRecord> list;
+        for (unsigned i = 0, n = next() % 40; i < n; ++i) {
+            const unsigned flags = next();
+            list.push_back(record(std::to_string(i), flags & 1, flags & 2, flags & 4));
+        }
+        auto expected = list;
+        std::stable_partition(expected.begin(), expected.end(), [](const EpisodeRecord& r) { return r.is_new; });
+        std::stable_partition(expected.begin(), expected.end(), [](const EpisodeRecord& r) { return r.is_downloaded; });
+        std::stable_partition(expected.begin(), expected.end(), [](const EpisodeRecord& r) { return r.is_favourite; });
+        Library::sort_media(list);
+        ASSERT_EQ(ids(list), ids(expected)) << "round " << round;
+    }
 }
 
 TEST(SaveSettings, WritesTheSortedListAndSaysWhenItCannot) {

@@ -254,3 +254,47 @@ TEST_F(RenderedTree, TexturesOfRemovedObjectsAreLetGo) {
     screen.draw(*m_root, box);
     EXPECT_EQ(screen.cachedTextureCount(), 0u);
 }
+
+// An opaque picture at its own size on whole pixels (a background, the splash) shows exactly its
+// own pixels, hides what lies under it, and still lies under what is drawn over it; one fading,
+// or off the pixel grid, is drawn with the same pixels it would have had anyway.
+TEST_F(RenderedTree, AnOpaquePictureAtItsOwnSizeShowsExactlyItsPixels) {
+    const auto file = std::filesystem::temp_directory_path() / ("lumetta-noise-" + std::to_string(::getpid()) + ".png");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_RGBA32);
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 200 * 100; ++i) {
+        x = x * 1664525u + 1013904223u;
+        auto* p = static_cast<Uint8*>(s->pixels) + (i / 200) * s->pitch + (i % 200) * 4;
+        p[0] = Uint8(x >> 24), p[1] = Uint8(x >> 16), p[2] = Uint8(x >> 8), p[3] = 255;
+    }
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    auto image = Image::make(m_graphics.loadBitmap(file.string()), file.string());
+    std::filesystem::remove(file);
+    image->setAnchor(Anchor::TopLeft);
+    image->setPosition(300, 200);
+    m_root->insert(filledRect(1280, 800, kRed));
+    m_root->insert(image);
+    auto over = filledRect(20, 20, {0, 0, 255, 128});
+    over->setPosition(310, 210);
+    m_root->insert(over);
+
+    auto& screen = renderAt(1280, 800);
+    int exact = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int px = 0; px < 200; ++px) {
+            if (px >= 10 && px < 30 && y >= 10 && y < 30) continue; // under the blue square
+            const auto* want = static_cast<const Uint8*>(s->pixels) + y * s->pitch + px * 4;
+            exact += isColor(screen.pixel(300 + px, 200 + y), {want[0], want[1], want[2], 255}, 0) ? 1 : 0;
+        }
+    EXPECT_EQ(exact, 200 * 100 - 400);
+    const auto* under = static_cast<const Uint8*>(s->pixels) + 15 * s->pitch + 15 * 4;
+    EXPECT_TRUE(isColor(screen.pixel(315, 215), {Uint8(under[0] / 2), Uint8(under[1] / 2), Uint8((under[2] + 255) / 2), 255}, 3))
+        << "the square drawn over it blends with it";
+
+    // Fading, and half a pixel off the grid: drawn as any picture is, the same as before.
+    image->setAlpha(0.5);
+    auto& faded = renderAt(1280, 800);
+    const auto* mid = static_cast<const Uint8*>(s->pixels) + 50 * s->pitch + 100 * 4;
+    EXPECT_TRUE(isColor(faded.pixel(400, 250), {Uint8((mid[0] + 255) / 2), Uint8(mid[1] / 2), Uint8(mid[2] / 2), 255}, 3));
+    SDL_FreeSurface(s);
+}

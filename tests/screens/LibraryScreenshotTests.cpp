@@ -1,7 +1,9 @@
 // Renders the catalogue (with a new, a queued and a downloading episode) and the card in each of
 // its faces on each profile into the build folder, to be looked at:
-// store-<profile>.png, card-<profile>-download.png, -waiting.png, -watch.png, -noscreenshot.png.
+// store-<profile>.png, card-<profile>-download.png, -waiting.png, -watch.png, -noscreenshot.png;
+// each picture on them must let what lies under it show through its transparent parts.
 #include "LibraryScreensFixture.h"
+#include "PictureChecks.h"
 
 namespace lumetta::testing {
 namespace {
@@ -24,25 +26,30 @@ TEST_P(LibraryScreenshots, CatalogueAndCardFaces) {
     s.virus().stop();
     s.app.advance(1000);
     EXPECT_TRUE(s.app.screenshot(shot(GetParam(), "store")));
+    EXPECT_TRUE(picturesShowThroughTheirTransparentParts(s.app.backend())) << shot(GetParam(), "store");
 
     s.openCard(s.id(4));
     s.virus().stop();
     s.app.advance(1100);
     EXPECT_TRUE(s.app.screenshot(shot(GetParam(), "card-download")));
+    EXPECT_TRUE(picturesShowThroughTheirTransparentParts(s.app.backend())) << shot(GetParam(), "card-download");
 
     s.openCard(s.id(2));
     s.app.advance(3100);
     EXPECT_TRUE(s.app.screenshot(shot(GetParam(), "card-waiting")));
+    EXPECT_TRUE(picturesShowThroughTheirTransparentParts(s.app.backend())) << shot(GetParam(), "card-waiting");
 
     s.episode(5).is_downloaded = true;
     s.openCard(s.id(5));
     s.app.advance(1100);
     EXPECT_TRUE(s.app.screenshot(shot(GetParam(), "card-watch")));
+    EXPECT_TRUE(picturesShowThroughTheirTransparentParts(s.app.backend())) << shot(GetParam(), "card-watch");
 
     s.removeStoredFile(s.episode(6).screenshot);
     s.openCard(s.id(6));
     s.app.advance(1100);
     EXPECT_TRUE(s.app.screenshot(shot(GetParam(), "card-noscreenshot")));
+    EXPECT_TRUE(picturesShowThroughTheirTransparentParts(s.app.backend())) << shot(GetParam(), "card-noscreenshot");
 }
 
 } // namespace

@@ -93,6 +93,18 @@ TEST_F(SdlBackendTest, EscapeReachesTheAppAsTheBackKeyAndExitEndsTheLoop) {
     EXPECT_EQ(events.back(), platform::SystemEventType::ApplicationExit);
 }
 
+// The app's start event comes before the first frame, so the first picture the window shows is
+// the app's splash, never an empty frame.
+TEST_F(SdlBackendTest, TheAppIsStartedBeforeItsFirstFrameIsDrawn) {
+    std::optional<std::uint64_t> framesBeforeStart;
+    backend->run([&] {
+        framesBeforeStart = backend->runtime().frameCount();
+        backend->requestExit();
+    });
+    EXPECT_EQ(framesBeforeStart, 0u);
+    EXPECT_GE(backend->runtime().frameCount(), 1u);
+}
+
 TEST_F(SdlBackendTest, TheBackKeyDismissesAnOpenAlertInsteadOfReachingTheApp) {
     std::optional<platform::AlertAnswer> answer;
     backend->run([&] {

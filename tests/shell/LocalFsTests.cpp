@@ -209,11 +209,13 @@ TEST_F(LocalFsTest, AStaleTemporaryDoesNotBlockTheSave) {
              fs::create_symlink(dir / "elsewhere", dir / "t.json.tmp");
          }},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
-        ASSERT_TRUE(localfs->saveTable({{"n", 1}}, "t.json"));
-        EXPECT_EQ(read("t.json"), "{\"n\":1}");
+        // A new text each time: an unchanged one would not be written at all.
+        ASSERT_TRUE(localfs->saveTable({{"n", ++n}}, "t.json"));
+        EXPECT_EQ(read("t.json"), "{\"n\":" + std::to_string(n) + "}");
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "t.json.tmp")));
     }
     EXPECT_EQ(read("elsewhere"), "untouched");
@@ -229,6 +231,52 @@ TEST_F(LocalFsTest, ASymlinkedTableIsWrittenThroughTheLink) {
     EXPECT_TRUE(fs::is_symlink(dir / "lumetta.settings"));
     EXPECT_EQ(read("store/lumetta.settings"), "[1]");
     EXPECT_EQ(localfs->loadTable("lumetta.settings"), nlohmann::json::array({1}));
+}
+
+// A save of the text this run last wrote, into the file that write made, touches no disk: the
+// file keeps its inode (a rewrite renames a new one into place). Whatever happened to the file
+// in between, or a different text, or a table too large to be remembered, is written again.
+TEST_F(LocalFsTest, AnUnchangedTableIsNotWrittenAgainUnlessTheFileChanged) {
+    const auto inode = [this] {
+        struct stat st{};
+        return ::stat((dir / "t.json").c_str(), &st) == 0 ? static_cast<long long>(st.st_ino) : -1;
+    };
+    const nlohmann::json table = nlohmann::json::array({{{"name", "Качай"}, {"url", "https://example.invalid"}}});
+    const std::string text = table.dump();
+    const nlohmann::json large = nlohmann::json::array({std::string(LocalFs::kRememberedBytes, 'x')});
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        nlohmann::json second;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, table, false},
+        {"another text", [] {}, nlohmann::json::array(), true},
+        {"the file removed", [this] { fs::remove(dir / "t.json"); }, table, true},
+        {"the file changed in place", [&] {
+             std::fstream f(dir / "t.json", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(3);
+             f.put('X');
+         }, table, true},
+        {"the file replaced by a copy", [&] {
+             write("copy", text);
+             fs::rename(dir / "copy", dir / "t.json");
+         }, table, true},
+        {"a table too large to remember", [] {}, large, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "t.json");
+        localfs = std::make_unique<LocalFs>(*files, &console);
+        ASSERT_TRUE(localfs->saveTable(c.second == large ? large : table, "t.json"));
+        c.between();
+        const long long before = inode();
+        ASSERT_TRUE(localfs->saveTable(c.second, "t.json"));
+        EXPECT_EQ(inode() != before, c.rewritten);
+        EXPECT_EQ(read("t.json"), c.second.dump());
+        EXPECT_FALSE(fs::exists(dir / "t.json.tmp"));
+    }
 }
 
 } // namespace

@@ -125,6 +125,8 @@ TEST(SoundSettings, AFailedSaveIsSaidOnTheConsole) {
     AppHarness app;
     app.start();
     app.ctx().localfs->setFaultHook([](lumetta::LocalFs::SaveStep) { return true; });
+    // A switch changed: settings as the disk already holds them would need no write at all.
+    app.ctx().sounds->isSound = !app.ctx().sounds->isSound;
     app.ctx().soundPlayer->save_sounds();
     EXPECT_TRUE(app.containsLine("[Sounds] Не удалось сохранить!"));
 }

@@ -12,10 +12,17 @@ SdlBitmap::~SdlBitmap() {
 }
 
 SdlGraphics::SdlGraphics() {
-    // TTF_Init counts its callers, so each SdlGraphics may start and stop it.
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+}
+
+bool SdlGraphics::startFonts() {
+    // At the first text, not at start: the font engine is not loaded before a frame needs it
+    // (the splash has none). TTF_Init counts its callers, so each SdlGraphics may start and stop it.
+    if (m_ttfTried) return m_ttfStarted;
+    m_ttfTried = true;
     m_ttfStarted = TTF_Init() == 0;
     if (!m_ttfStarted) std::fprintf(stderr, "[UI] font engine failed: %s\n", TTF_GetError());
-    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    return m_ttfStarted;
 }
 
 SdlGraphics::~SdlGraphics() {
@@ -52,7 +59,7 @@ std::string SdlGraphics::fontFile(const std::string& name) {
 }
 
 TTF_Font* SdlGraphics::font(const std::string& name, int pixelSize) {
-    if (!m_ttfStarted) return nullptr;
+    if (!startFonts()) return nullptr;
     if (pixelSize < 1) pixelSize = 1;
     const auto key = std::make_pair(name, pixelSize);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;

@@ -51,6 +51,8 @@ private:
     bool m_warnedUnknown = false;
     FontResolver m_resolver;
     std::set<std::string> m_warnedNames; // each fallback is told once
+    bool startFonts();
+    bool m_ttfTried = false;
     bool m_ttfStarted = false;
 };
 

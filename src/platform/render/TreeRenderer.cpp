@@ -1,6 +1,7 @@
 #include "platform/render/TreeRenderer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -76,6 +77,9 @@ struct DrawItem {
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     Clip clip;
     SDL_Rect bounds{0, 0, 0, 0}; // the pixels it can touch; empty when none
+    // An opaque picture at its own size, upright, on whole pixels: copied rather than drawn,
+    // and whatever lies under these pixels is hidden.
+    std::optional<SDL_Rect> copy;
 
     bool paintsLike(const DrawItem& o) const {
         if (textureSerial != o.textureSerial || blend != o.blend || !(clip == o.clip)) return false;
@@ -231,6 +235,7 @@ struct TreeRenderer::Impl {
         // Opaque pictures and fills at full alpha replace what is under them: no blending needed.
         const bool opaque = color.a == 255 && (!texture || texture->opaque);
         item.blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        item.copy = plainCopy(item);
         items.push_back(item);
     }
 
@@ -311,11 +316,42 @@ struct TreeRenderer::Impl {
         flatten(root, toPixels, 1.0, Clip{});
     }
 
+    // The whole pixels an opaque picture covers when it is drawn at its own size, upright and
+    // unmirrored, on whole pixels (a background, the splash); none for any other quad.
+    static std::optional<SDL_Rect> plainCopy(const DrawItem& item) {
+        if (!item.texture || item.blend != SDL_BLENDMODE_NONE) return std::nullopt;
+        const SDL_Vertex* v = item.v;
+        for (int i = 0; i < 4; ++i) {
+            const SDL_Color c = v[i].color;
+            if (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) return std::nullopt;
+            if (v[i].position.x != std::floor(v[i].position.x) || v[i].position.y != std::floor(v[i].position.y))
+                return std::nullopt;
+        }
+        if (v[0].position.y != v[1].position.y || v[1].position.x != v[2].position.x ||
+            v[2].position.y != v[3].position.y || v[3].position.x != v[0].position.x)
+            return std::nullopt;
+        int w = 0, h = 0;
+        if (SDL_QueryTexture(item.texture, nullptr, nullptr, &w, &h) != 0) return std::nullopt;
+        const SDL_Rect rect{static_cast<int>(v[0].position.x), static_cast<int>(v[0].position.y),
+                            static_cast<int>(v[1].position.x - v[0].position.x),
+                            static_cast<int>(v[3].position.y - v[0].position.y)};
+        if (rect.w != w || rect.h != h) return std::nullopt;
+        return rect;
+    }
+
     void paintItem(const DrawItem& item, const SDL_Rect* within) {
         SDL_Rect clip = item.clip.active ? item.clip.rect : target;
         if (within && !SDL_IntersectRect(&clip, within, &clip)) return;
         if (within && !SDL_HasIntersection(&item.bounds, within)) return;
         SDL_RenderSetClipRect(renderer, &clip);
+        // Copied, not drawn as two triangles: the software renderer then moves whole rows
+        // instead of sampling texel by texel, which makes a full repaint (the first frame, every
+        // change of screen) several times cheaper. The pixels are the same.
+        if (item.copy) {
+            SDL_SetTextureBlendMode(item.texture, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(renderer, item.texture, nullptr, &*item.copy);
+            return;
+        }
         static const int indices[6] = {0, 1, 2, 0, 2, 3};
         if (item.texture) {
             SDL_SetTextureBlendMode(item.texture, item.blend);
@@ -326,13 +362,29 @@ struct TreeRenderer::Impl {
         SDL_RenderGeometry(renderer, item.texture, item.v, 4, indices, 6);
     }
 
-    // Black, then every quad that reaches into the area, back to front.
+    static bool covers(const SDL_Rect& outer, const SDL_Rect& inner) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+               inner.y + inner.h <= outer.y + outer.h;
+    }
+
+    // Black, then every quad that reaches into the area, back to front; but from the frontmost
+    // opaque copy that covers the whole area on, since nothing under it shows there.
     void paintArea(const SDL_Rect& area) {
-        SDL_RenderSetClipRect(renderer, &area);
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderFillRect(renderer, &area);
-        for (const DrawItem& item : items) paintItem(item, &area);
+        std::size_t first = items.size();
+        while (first > 0) {
+            const DrawItem& item = items[first - 1];
+            if (item.copy && covers(*item.copy, area) && (!item.clip.active || covers(item.clip.rect, area))) break;
+            --first;
+        }
+        if (first > 0) {
+            --first;
+        } else {
+            SDL_RenderSetClipRect(renderer, &area);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderFillRect(renderer, &area);
+        }
+        for (std::size_t i = first; i < items.size(); ++i) paintItem(items[i], &area);
     }
 
     // Paints the areas (the whole target when tiled painting needs it) and returns what was painted.

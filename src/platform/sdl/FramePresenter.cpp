@@ -1,5 +1,7 @@
 #include "platform/sdl/FramePresenter.h"
 
+#include "platform/sdl/GpuDevices.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,15 +33,28 @@ bool isSoftwareGl(const std::string& glName) {
 
 } // namespace
 
-std::unique_ptr<FramePresenter> FramePresenter::create(SDL_Window* window, render::SdlGraphics& graphics) {
+FramePresenter::Plan FramePresenter::plan() {
     const char* forced = std::getenv("LUMETTA_PRESENT");
     const std::string choice = forced ? forced : "";
+    if (choice == "rectangles") return withoutGpu("LUMETTA_PRESENT=rectangles");
+    if (choice != "frame" && !hasGpuDevice()) return withoutGpu("no GPU: no graphics device");
+    return {.tryGpu = true, .keepSoftwareGl = choice == "frame", .windowFlags = SDL_WINDOW_OPENGL};
+}
+
+FramePresenter::Plan FramePresenter::withoutGpu(std::string why) {
+    return {.why = std::move(why)};
+}
+
+std::unique_ptr<FramePresenter> FramePresenter::create(SDL_Window* window, render::SdlGraphics& graphics,
+                                                       const Plan& plan) {
     SDL_Renderer* gpu = nullptr;
-    std::string why;
-    if (choice != "rectangles") {
+    std::string why = plan.why;
+    if (plan.tryGpu) {
+        // The window was made with OpenGL, so SDL makes this renderer on it without making the
+        // window anew.
         gpu = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                                  SDL_RENDERER_TARGETTEXTURE);
-        if (gpu && choice != "frame") {
+        if (gpu && !plan.keepSoftwareGl) {
             const std::string glName = glRendererName(gpu);
             if (isSoftwareGl(glName)) {
                 why = "no GPU (" + glName + ")";
@@ -49,8 +64,6 @@ std::unique_ptr<FramePresenter> FramePresenter::create(SDL_Window* window, rende
         } else if (!gpu) {
             why = "no accelerated renderer";
         }
-    } else {
-        why = "LUMETTA_PRESENT=rectangles";
     }
     if (gpu) {
         SDL_RendererInfo info{};

@@ -7,7 +7,14 @@
 // straight into the window's own surface and only the changed rectangles are sent to the display.
 // LUMETTA_PRESENT=rectangles or =frame picks one by hand.
 //
-//   auto presenter = FramePresenter::create(window, graphics, console);
+// The way is planned before the window exists, so the window is made once, with OpenGL only
+// when a GPU renderer will be tried: on a machine without a graphics device no GL library is
+// loaded at all. When the GL renderer then turns out to be a software one, the same window
+// draws into its surface instead.
+//
+//   const auto plan = FramePresenter::plan();
+//   SDL_Window* window = SDL_CreateWindow(..., flags | plan.windowFlags);
+//   auto presenter = FramePresenter::create(window, graphics, plan);
 //   presenter->present(root, box, dialogs.hasOverlay(), dialogs.needsRedraw(),
 //                      [&](SDL_Renderer* r) { dialogs.draw(r, box); });
 #pragma once
@@ -30,8 +37,19 @@ class FramePresenter {
 public:
     enum class Mode { ChangedRectangles, WholeFrame };
 
+    struct Plan {
+        bool tryGpu = false;        // a GPU renderer is tried first (the window needs OpenGL)
+        bool keepSoftwareGl = false; // LUMETTA_PRESENT=frame: a software GL renderer is kept too
+        Uint32 windowFlags = 0;     // what the window must be made with
+        std::string why;            // why no GPU renderer is tried, for the console
+    };
+    // From LUMETTA_PRESENT and whether the machine has a graphics device at all.
+    static Plan plan();
+    // The plan when a window with OpenGL could not be made: its surface.
+    static Plan withoutGpu(std::string why);
+
     // Null, after saying why on stderr, when no renderer works for the window.
-    static std::unique_ptr<FramePresenter> create(SDL_Window* window, render::SdlGraphics& graphics);
+    static std::unique_ptr<FramePresenter> create(SDL_Window* window, render::SdlGraphics& graphics, const Plan& plan);
     ~FramePresenter();
 
     Mode mode() const { return m_mode; }

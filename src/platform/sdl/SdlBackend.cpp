@@ -1,14 +1,17 @@
 #include "platform/sdl/SdlBackend.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include "platform/DisplayObject.h"
-#include "platform/net/CurlHttp.h"
 #include "platform/net/GraphFacebook.h"
+#include "platform/net/HttpModule.h"
+#include "platform/net/LateHttp.h"
 #include "platform/render/Letterbox.h"
 #include "platform/render/SdlGraphics.h"
 #include "platform/sdl/DesktopAds.h"
@@ -50,11 +53,21 @@ SystemInfo systemInfo(const SdlBackendOptions& options) {
 
 constexpr Uint32 kFrameTicks = 16; // the loop never runs faster than one frame per this many ms
 
-// Startup measurement (bench/startup): with LUMETTA_EXIT_AFTER_FIRST_FRAME=1 the loop reports how
-// long after the process began (StartClock.h) its first frames were presented, then ends.
+// Startup measurement (bench/startup): with LUMETTA_EXIT_AFTER_FIRST_FRAME=1 the backend says how
+// long after the process began (StartClock.h) its first frame was presented, keeps that frame on
+// the screen, untouched, until its standard input closes (so the measuring program can look at
+// it), and ends.
 bool exitAfterFirstFrame() {
     const char* v = std::getenv("LUMETTA_EXIT_AFTER_FIRST_FRAME");
     return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void holdUntilInputCloses() {
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR)) return;
+    }
 }
 
 net::CurlHttpOptions withConsole(net::CurlHttpOptions options, Console& console) {
@@ -69,7 +82,7 @@ struct SdlBackend::Impl {
         : options(options), sdl(std::move(sdlWindow)), runtime(options.contentSize),
           files({.documents = options.documentsDir, .temporary = options.temporaryDir, .resources = options.resourcesDir}),
           display(graphics, files, runtime.stage()), dialogs(runtime, console, graphics), audio(console),
-          video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime, withConsole(options.http, console)),
+          video(runtime, console, [this] { return SDL_GetWindowDisplayIndex(sdl->window); }), http(runtime),
           system(systemInfo(options), console, [this] { return letterbox().screenInContent(); }, [this] { exitRequested = true; }),
           facebook(console), graphFacebook(http, options.facebookGraphBase), ads(runtime, console, graphics, [this] { return elapsedMs(); }),
           push(console, runtime, files, http, options.pushRelay), ratePopup(console), mail(console),
@@ -104,6 +117,8 @@ struct SdlBackend::Impl {
         runtime.post([this, type] { runtime.dispatchSystemEvent({.type = type}); });
     }
     bool renderIfChanged();
+    // Sounds and the HTTP client, once the first frame is on the screen.
+    void startLateServices();
 
     SdlBackendOptions options;
     std::unique_ptr<SdlWindow> sdl;
@@ -115,7 +130,7 @@ struct SdlBackend::Impl {
     DesktopDialogs dialogs;
     SdlAudio audio;
     MpvVideo video;
-    net::CurlHttp http;
+    net::LateHttp http; // the client itself comes after the first frame
     DesktopSystem system;
     DesktopFacebook facebook;
     net::GraphFacebook graphFacebook;
@@ -291,6 +306,11 @@ bool SdlBackend::Impl::renderIfChanged() {
     return true;
 }
 
+void SdlBackend::Impl::startLateServices() {
+    audio.open();
+    http.attach(net::openCurlHttp(runtime, withConsole(options.http, console)));
+}
+
 std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "[desktop] no display, the window cannot open: %s\n", SDL_GetError());
@@ -302,15 +322,25 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendOptions& options)
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopSize = {desktop.w, desktop.h};
     const PixelSize size = fitWindow(options.screen, desktopSize);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    sdl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                   size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // The way of drawing is chosen before the window exists, so the window is made once.
+    auto plan = FramePresenter::plan();
+    const auto makeWindow = [&](Uint32 flags) {
+        return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | flags);
+    };
+    sdl->window = makeWindow(plan.windowFlags);
+    if (!sdl->window && plan.windowFlags) {
+        // No OpenGL to be had (no GL library): the window draws into its own surface.
+        plan = FramePresenter::withoutGpu(std::string("no OpenGL: ") + SDL_GetError());
+        sdl->window = makeWindow(0);
+    }
     if (!sdl->window) {
         std::fprintf(stderr, "[desktop] the window cannot open: %s\n", SDL_GetError());
         return nullptr;
     }
     SDL_Window* window = sdl->window;
     auto impl = std::make_unique<Impl>(options, std::move(sdl));
-    impl->presenter = FramePresenter::create(window, impl->graphics);
+    impl->presenter = FramePresenter::create(window, impl->graphics, plan);
     if (!impl->presenter) return nullptr;
     impl->console.print(impl->presenter->description());
     return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
@@ -327,26 +357,26 @@ void SdlBackend::requestExit() { m_impl->exitRequested = true; }
 int SdlBackend::run(std::function<void()> onStarted) {
     Impl& d = *m_impl;
     d.startTicks = SDL_GetTicks64();
-    d.runtime.frame(d.elapsedMs());
-    const bool measureStartup = exitAfterFirstFrame();
-    if (d.renderIfChanged() && measureStartup)
-        std::printf("first frame presented after %.1f ms\n", msSinceProcessStart());
+    // The app starts before the first frame is drawn, so the first picture the window shows is
+    // the app's own (its splash), never an empty frame.
     if (onStarted) onStarted();
-    bool startedFramePresented = false;
+    d.runtime.frame(d.elapsedMs());
+    d.renderIfChanged();
+    if (exitAfterFirstFrame()) {
+        std::printf("first frame presented after %.1f ms\n", msSinceProcessStart());
+        std::fflush(stdout);
+        holdUntilInputCloses();
+        d.runtime.dispatchSystemEvent({.type = SystemEventType::ApplicationExit});
+        return 0;
+    }
+    // What the first frame did not need is loaded now that it is on the screen.
+    d.startLateServices();
     while (!d.exitRequested) {
         const Uint64 frameStart = SDL_GetTicks64();
         SDL_Event event;
         while (SDL_PollEvent(&event)) d.handle(event);
         d.runtime.frame(d.elapsedMs());
-        const bool presented = d.renderIfChanged();
-        if (presented && measureStartup && !startedFramePresented) {
-            // The first frame drawn after the app was told it started; then the loop ends.
-            startedFramePresented = true;
-            std::printf("first started frame presented after %.1f ms\n", msSinceProcessStart());
-            std::fflush(stdout);
-            d.exitRequested = true;
-            continue;
-        }
+        d.renderIfChanged();
         // Sleep out the rest of the frame, waking early for input. A present with a working vsync
         // has already waited for the display; where vsync is asked for but not honoured (virtual
         // displays, some drivers) this keeps the loop from spinning at full speed.

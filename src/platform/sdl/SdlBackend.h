@@ -48,8 +48,10 @@ public:
     Runtime& runtime();
     Console& console();
 
-    // Runs the first frame, calls onStarted, then loops until System::exit() or the window is
-    // closed; the app then receives ApplicationExit. Returns the process's exit code, 0.
+    // Calls onStarted (where the app gets its start event), runs and presents the first frame,
+    // then starts the services that frame did not need (sounds, the HTTP client) and loops until
+    // System::exit() or the window is closed; the app then receives ApplicationExit. Returns the
+    // process's exit code, 0.
     int run(std::function<void()> onStarted);
     // Ends the loop after the current frame (what System::exit() does).
     void requestExit();

@@ -9,24 +9,21 @@ rm -rf "$out"
 mkdir -p "$out/data"
 cd "$out"
 
-# The servers are started inside $(...), a subshell, so their ids are kept in a file: an array
-# filled there would be gone by the time the cleanup runs, and the servers left running.
-pids_file=$out/pids
-cleanup() {
-  [ -f "$pids_file" ] || return 0
-  while read -r p; do kill "$p" 2>/dev/null || true; done < "$pids_file"
-}
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-# Starts a program that prints its address on its first line; echoes the port.
+# Starts a program that prints its address on its first line and sets the variable named by
+# the second argument to its port. It runs in this shell, not in a command substitution: a
+# process id recorded in a subshell never reaches the clean-up, and the server would outlive us.
 start_listening() {
-  local log=$1; shift
+  local log=$1 var=$2; shift 2
   "$@" > "$log" 2>&1 &
-  echo $! >> "$pids_file"
+  pids+=($!)
+  local port
   for _ in $(seq 1 100); do
-    local port
-    port=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1 | sed 's/.*://')
-    if [ -n "$port" ]; then echo "$port"; return 0; fi
+    port=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1 | sed 's/.*://' || true)
+    if [ -n "$port" ]; then printf -v "$var" '%s' "$port"; return 0; fi
     sleep 0.05
   done
   echo "no address from $*" >&2
@@ -34,8 +31,8 @@ start_listening() {
   return 1
 }
 
-server_port=$(start_listening server.log "$server" --port 0 --content "$content" --db "$out/server.db")
-networks_port=$(start_listening networks.log "$networks" --port 0)
+start_listening server.log server_port "$server" --port 0 --content "$content" --db "$out/server.db"
+start_listening networks.log networks_port "$networks" --port 0
 server_url=http://127.0.0.1:$server_port
 networks_url=http://127.0.0.1:$networks_port
 
