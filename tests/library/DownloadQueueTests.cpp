@@ -322,7 +322,7 @@ TEST_F(QueueOnFake, AFullDiskEndsTheDownloadAsFailedAndTheNextStarts) {
 
 // A cut download is a full disk when less room is left than the rest of the video needs, and
 // never less than 1 MB when the server gave no size (the rest is then unknown): a full disk
-// drops the ".part" with the "no room" alert, anything else keeps it for a resume.
+// drops the ".part" with the "no room" alert (Не хватает места), anything else keeps it for a resume.
 TEST(QueueFreeSpace, ACutDownloadIsAFullDiskOnlyWhenTheRestCannotFit) {
     struct Case {
         const char* what;
@@ -349,7 +349,7 @@ TEST(QueueFreeSpace, ACutDownloadIsAFullDiskOnlyWhenTheRestCannotFit) {
                                               .announcedSize = c.announced, .cutAfterBytes = 1'000'000});
         pressDownload(app, id);
         app.advance(400);
-        EXPECT_EQ(alertsShown(app, 3, 4), c.fullDisk ? 1 : 0);
+        EXPECT_EQ(alertsShown(app, 16, 17), c.fullDisk ? 1 : 0);
         EXPECT_EQ(alertsShown(app, 1, 2), c.fullDisk ? 0 : 1);
         EXPECT_EQ(fileExists(app, recordOf(app, id).videoFile + ".part"), !c.fullDisk);
         EXPECT_FALSE(recordOf(app, id).is_downloaded);
