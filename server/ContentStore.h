@@ -4,7 +4,7 @@
 //   if (auto file = store.episodeFile("101", EpisodeFile::Video)) serve(*file);
 //
 // Layout:
-//   catalogue.json                       the list answered at /lumetta/
+//   catalogue.json                       the list answered at /lumetta/ (see CatalogueAnswer)
 //   episodes/{pk}/thumbnail.png          /lumetta/{pk}/thumbnail
 //   episodes/{pk}/screenshot.png         /lumetta/{pk}/screenshot
 //   episodes/{pk}/video.mp4              /lumetta/{pk}/video/
@@ -16,6 +16,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,15 +26,25 @@ namespace lumetta::server {
 
 enum class EpisodeFile { Thumbnail, Screenshot, Video };
 
+class CatalogueAnswer;
+
+// A catalogue far larger than a thousand items could ever need.
+constexpr size_t kDefaultMaxCatalogueBytes = 64 * 1024 * 1024;
+
 class ContentStore {
 public:
-    explicit ContentStore(std::filesystem::path root);
+    explicit ContentStore(std::filesystem::path root, size_t maxCatalogueBytes = kDefaultMaxCatalogueBytes);
+    ~ContentStore();
+
+    // Where the catalogue's problems are said (a video missing, a file that does not parse).
+    void setLog(std::function<void(const std::string&)> log);
 
     static bool isValidKey(const std::string& key);
 
     const std::filesystem::path& root() const { return m_root; }
 
-    std::optional<std::string> catalogue() const { return readText("catalogue.json"); }
+    // The catalogue as answered: every item's size_bytes and sha256 true to its video.
+    std::optional<std::string> catalogue() const;
     std::optional<std::string> ads() const { return readText("ads.json"); }
     std::optional<std::string> moregames() const { return readText("moregames.json"); }
 
@@ -48,6 +60,7 @@ private:
     std::optional<std::filesystem::path> regularFile(const std::filesystem::path& path) const;
 
     std::filesystem::path m_root;
+    std::unique_ptr<CatalogueAnswer> m_catalogue;
 };
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

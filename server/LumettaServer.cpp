@@ -416,7 +416,7 @@ struct LumettaServer::Glue {
 LumettaServer::LumettaServer(ServerSettings settings, std::ostream& log)
     : m_settings(std::move(settings))
     , m_log(log)
-    , m_content(std::make_unique<ContentStore>(m_settings.contentDir))
+    , m_content(std::make_unique<ContentStore>(m_settings.contentDir, m_settings.maxCatalogueBytes))
     , m_db(std::make_unique<Database>())
 {
 }
@@ -468,6 +468,8 @@ bool LumettaServer::open(std::string* error)
         std::lock_guard lock(m_stateMutex);
         m_serving = true;
     }
+    // Also computes the videos' digests once, before the first app asks.
+    m_content->setLog([this](const std::string& line) { logLine(line); });
     if (!m_content->catalogue())
         logLine("warning: no catalogue.json in " + m_settings.contentDir);
     logLine("lumetta-server on http://" + m_settings.bind + ":" + std::to_string(m_port) + "/ content "

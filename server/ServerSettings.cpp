@@ -34,6 +34,7 @@ const std::map<std::string, Limit> kLimits = {
     {"idle_timeout", {&ServerSettings::idleTimeout, 86'400}},
     {"request_deadline", {&ServerSettings::requestDeadline, 86'400}},
     {"threads", {&ServerSettings::threads, 64}},
+    {"max_catalogue_bytes", {&ServerSettings::maxCatalogueBytes, 1u << 30}},
 };
 
 // Applies one named setting given as text (a flag's value); false with a message when it is bad.
@@ -118,6 +119,7 @@ const std::map<std::string, std::string> kFlags = {
     {"--app-key", "app_key"}, {"--rate", "rate"}, {"--admob-unit", "admob_unit"},
     {"--max-connections", "max_connections"}, {"--per-address", "per_address"},
     {"--idle-timeout", "idle_timeout"}, {"--request-deadline", "request_deadline"}, {"--threads", "threads"},
+    {"--max-catalogue-bytes", "max_catalogue_bytes"},
 };
 
 } // namespace
@@ -200,9 +202,12 @@ std::string usageText()
            "                     close a connection whose request header and body take\n"
            "                     longer than S seconds to arrive (default 30)\n"
            "  --threads N        event loops (default 4)\n"
+           "  --max-catalogue-bytes N\n"
+           "                     read catalogue.json only up to N bytes (default 67108864)\n"
            "  --config FILE      JSON file with the same settings (port, bind, content, db,\n"
            "                     app_key, rate, admob_unit, max_connections, per_address,\n"
-           "                     idle_timeout, request_deadline, threads); flags win over it\n"
+           "                     idle_timeout, request_deadline, threads,\n"
+           "                     max_catalogue_bytes); flags win over it\n"
            "  --help             this text\n";
 }
 

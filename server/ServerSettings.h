@@ -6,7 +6,8 @@
 // The config file holds the same names as the flags, with underscores:
 //   {"port": 8080, "bind": "127.0.0.1", "content": "content", "db": "lumetta.db",
 //    "app_key": "...", "rate": 0, "admob_unit": "...", "max_connections": 4096,
-//    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4}
+//    "per_address": 64, "idle_timeout": 30, "request_deadline": 30, "threads": 4,
+//    "max_catalogue_bytes": 67108864}
 // Flags win over the file, whatever their order.
 #pragma once
 
@@ -35,6 +36,7 @@ struct ServerSettings {
     unsigned idleTimeout = 30;       // seconds without a byte either way before a connection is closed
     unsigned requestDeadline = 30;   // seconds for a request's whole header and body to arrive
     unsigned threads = 4;            // event loops sharing the listening socket
+    unsigned maxCatalogueBytes = 64 * 1024 * 1024;   // a larger catalogue.json is not read
 };
 
 enum class CommandAction { Serve, Export, Help, Error };
