@@ -221,15 +221,13 @@ std::optional<Problem> makePictures(const Command& c, const Source& source, cons
     if (!fromScreenshot.empty())
         if (auto problem = run(givenPicturesCommand(c.settings, fromScreenshot), source.screenshot->file))
             return problem;
+    // The filters cut every picture to its size exactly; what is left to see is that each was made
+    // (a frame past the last one the decoder gives makes none). `check` looks at them whole.
+    std::error_code ec;
     for (const auto& list : {fromFrame, fromThumbnail, fromScreenshot})
-        for (const auto& picture : list) {
-            std::string why;
-            auto made = probePicture(c.settings, picture.file, &why);
-            if (!made || !made->video)
-                return failed("no picture was made at " + seconds(source.at) + " into the film: " + why);
-            if (made->video->width != picture.size.width || made->video->height != picture.size.height)
-                return failed(picture.file.string() + " came out the wrong size");
-        }
+        for (const auto& picture : list)
+            if (!fs::is_regular_file(picture.file, ec) || fs::file_size(picture.file, ec) == 0)
+                return failed("no picture was made at " + seconds(source.at) + " into the film (" + picture.file.filename().string() + ")");
     return std::nullopt;
 }
 

@@ -159,6 +159,8 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
         result.errTail.erase(0, result.errTail.size() - kErrTail);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
     if (result.exitCode == 127 && result.errTail.empty())
         result.started = false;   // execvp found no such program
     return result;

@@ -32,6 +32,7 @@ struct RunResult {
     bool interrupted = false;
     bool outTooLarge = false;
     int exitCode = -1;          // -1 when it did not exit on its own
+    int signal = 0;             // the signal that ended it, if one did
     std::string out;
     std::string errTail;        // the last few KiB of standard error
 
