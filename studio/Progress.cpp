@@ -11,38 +11,57 @@ Progress::Progress(std::ostream& out, Style style)
 {
 }
 
-void Progress::begin(const std::string& label)
+void Progress::begin(std::vector<std::string> labels)
 {
-    m_label = label;
-    m_shown = -1;
-    at(0);
+    std::lock_guard lock(m_mutex);
+    m_labels = std::move(labels);
+    m_percent.assign(m_labels.size(), 0);
+    m_tenthShown.assign(m_labels.size(), -1);
+    for (size_t i = 0; i < m_labels.size() && m_style == Style::Lines; ++i) {
+        m_tenthShown[i] = 0;
+        m_out << m_labels[i] << ": 0%\n";
+    }
+    if (m_style == Style::Bar)
+        draw();
+    m_out << std::flush;
 }
 
-void Progress::at(double fraction)
+void Progress::at(size_t which, double fraction)
 {
+    std::lock_guard lock(m_mutex);
+    if (which >= m_labels.size())
+        return;
     const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+    if (percent == m_percent[which])
+        return;
+    m_percent[which] = percent;
     if (m_style == Style::Bar) {
-        if (percent == m_shown)
-            return;
-        m_shown = percent;
-        constexpr int kWidth = 30;
-        const int filled = percent * kWidth / 100;
-        m_out << "\r\x1b[K" << m_label << " [" << std::string(static_cast<size_t>(filled), '#')
-              << std::string(static_cast<size_t>(kWidth - filled), '.') << "] " << percent << "%" << std::flush;
-    } else if (m_style == Style::Lines) {
-        const int tenth = percent / 10;
-        if (tenth == m_shown)
-            return;
-        m_shown = tenth;
-        m_out << m_label << ": " << tenth * 10 << "%\n" << std::flush;
+        draw();
+    } else if (m_style == Style::Lines && percent / 10 != m_tenthShown[which]) {
+        m_tenthShown[which] = percent / 10;
+        m_out << m_labels[which] << ": " << percent / 10 * 10 << "%\n" << std::flush;
     }
 }
 
 void Progress::end()
 {
-    at(1);
+    for (size_t i = 0; i < m_labels.size(); ++i)
+        at(i, 1);
+    std::lock_guard lock(m_mutex);
     if (m_style == Style::Bar)
         m_out << "\n" << std::flush;
+}
+
+void Progress::draw()
+{
+    constexpr int kWidth = 20;
+    m_out << "\r\x1b[K";
+    for (size_t i = 0; i < m_labels.size(); ++i) {
+        const int filled = m_percent[i] * kWidth / 100;
+        m_out << (i ? "  " : "") << m_labels[i] << " [" << std::string(static_cast<size_t>(filled), '#')
+              << std::string(static_cast<size_t>(kWidth - filled), '.') << "] " << m_percent[i] << "%";
+    }
+    m_out << std::flush;
 }
 
 bool progressSeconds(const std::string& line, double* seconds)

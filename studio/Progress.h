@@ -1,14 +1,17 @@
-// How far an encoding is, for the person waiting: a bar redrawn in place on a terminal, plain
-// lines at every tenth otherwise (a log, a build), nothing when quiet.
+// How far the encodings are, for the person waiting: one line of bars redrawn in place on a
+// terminal, plain lines at every tenth otherwise (a log, a build), nothing when quiet. The
+// renditions encode side by side, each with its own bar; their threads report here.
 //
-//   Progress progress(std::cerr, isatty(2), quiet);
-//   progress.begin("iPad 1280x720");
-//   progress.at(0.42);
+//   Progress progress(std::cerr, Progress::Style::Bar);
+//   progress.begin({"iPad 1280x720", "iPhone 854x480"});
+//   progress.at(0, 0.42);
 //   progress.end();
 #pragma once
 
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace lumetta::studio {
 
@@ -18,18 +21,22 @@ public:
 
     Progress(std::ostream& out, Style style);
 
-    void begin(const std::string& label);
-    void at(double fraction);   // 0 to 1
+    void begin(std::vector<std::string> labels);
+    void at(size_t which, double fraction);   // 0 to 1
     void end();
 
 private:
+    void draw();
+
     std::ostream& m_out;
     Style m_style;
-    std::string m_label;
-    int m_shown = -1;   // percent, or tenth for lines
+    std::mutex m_mutex;
+    std::vector<std::string> m_labels;
+    std::vector<int> m_percent;
+    std::vector<int> m_tenthShown;
 };
 
-// ffmpeg's "out_time_us=..." progress line as seconds; none for its other lines.
+// ffmpeg's "out_time_us=..." progress line as seconds; false for its other lines.
 bool progressSeconds(const std::string& line, double* seconds);
 
 } // namespace lumetta::studio

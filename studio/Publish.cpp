@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "Catalogue.h"
 #include "ContentDir.h"
@@ -143,39 +144,30 @@ std::optional<Problem> probeSource(const Command& c, Source& source)
     return std::nullopt;
 }
 
-// The rendition as the devices will meet it: the codecs, the size, the whole length, the index first.
-std::optional<Problem> verifyRendition(const Command& c, const Source& source, const Staged& staged)
+// The rendition as the devices will meet it: the whole length, the index first. Codecs and size
+// are what the command asked of ffmpeg; `check` reads them back.
+std::optional<Problem> verifyRendition(const Command& c, const Source& source, const Staged& staged, double made)
 {
-    const fs::path file = staged.folder / kVideoFile;
-    std::string why;
-    auto made = probeFilm(c.settings, file, &why);
     const std::string name = std::string(staged.device->name) + " rendition";
-    if (!made || !made->video)
-        return failed("the " + name + " cannot be read back: " + why);
-    if (made->format.find("mp4") == std::string::npos || made->video->codec != "h264"
-        || (source.film.audio && (!made->audio || made->audio->codec != "aac")))
-        return failed("the " + name + " is not H.264" + std::string(source.film.audio ? " and AAC" : "") + " in MP4");
-    if (made->video->width != staged.size.width || made->video->height != staged.size.height)
-        return failed("the " + name + " came out " + std::to_string(made->video->width) + "x" + std::to_string(made->video->height)
-                      + ", not " + sizeText(staged.size));
-    if (made->duration < source.film.duration - shortfallAllowed(source.film.duration))
-        return refused(c.video.string() + " breaks off at " + seconds(made->duration) + " of its " + seconds(source.film.duration)
+    if (made < source.film.duration - shortfallAllowed(source.film.duration))
+        return refused(c.video.string() + " breaks off at " + seconds(made) + " of its " + seconds(source.film.duration)
                        + ": the file seems cut short");
-    if (indexFirst(file) != IndexPlace::First)
+    if (indexFirst(staged.folder / kVideoFile) != IndexPlace::First)
         return failed("the " + name + " does not have its index first");
     return std::nullopt;
 }
 
-std::optional<Problem> makeRendition(const Command& c, const Source& source, Staged& staged, Progress& progress)
+std::optional<Problem> makeRendition(const Command& c, const Source& source, Staged& staged, Progress& progress, size_t slot)
 {
     const fs::path file = staged.folder / kVideoFile;
     const double duration = source.film.duration;
-    progress.begin(std::string(staged.device->name) + " " + sizeText(staged.size));
     RunOptions options;
+    double made = 0;   // ffmpeg's last word on how far it got is the rendition's length
     options.onLine = [&](const std::string& line) {
         double done = 0;
         if (progressSeconds(line, &done)) {
-            progress.at(done / duration);
+            made = done;
+            progress.at(slot, done / duration);
             if (done >= duration / 2)
                 killPoint("encoding");
         }
@@ -185,8 +177,8 @@ std::optional<Problem> makeRendition(const Command& c, const Source& source, Sta
         return Problem{kExitInterrupted, "interrupted; nothing was published"};
     if (!run.succeeded())
         return failed("the " + std::string(staged.device->name) + " rendition: " + run.failure("ffmpeg"));
-    progress.end();
-    if (auto problem = verifyRendition(c, source, staged))
+    progress.at(slot, 1);
+    if (auto problem = verifyRendition(c, source, staged, made))
         return problem;
     std::error_code ec;
     staged.bytes = fs::file_size(file, ec);
@@ -231,12 +223,61 @@ std::optional<Problem> makePictures(const Command& c, const Source& source, cons
     return std::nullopt;
 }
 
+// The renditions and the pictures side by side, each ffmpeg on its own thread: the film is read
+// by all at once, and a many-core machine is kept busy.
+std::optional<Problem> makeFiles(const Command& c, const Source& source, std::vector<Staged>& staged, StudioOutput& output)
+{
+    Progress progress(output.err, output.progress);
+    std::vector<std::string> labels;
+    for (const auto& s : staged)
+        labels.push_back(std::string(s.device->name) + " " + sizeText(s.size));
+    progress.begin(labels);
+    std::vector<std::optional<Problem>> problems(staged.size() + 1);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < staged.size(); ++i)
+        workers.emplace_back([&, i] { problems[i] = makeRendition(c, source, staged[i], progress, i); });
+    workers.emplace_back([&] { problems.back() = makePictures(c, source, staged); });
+    for (auto& worker : workers)
+        worker.join();
+    progress.end();
+    for (const auto& status : {kExitInterrupted, kExitRefused, kExitFailed})
+        for (const auto& problem : problems)
+            if (problem && problem->status == status)
+                return problem;
+    return std::nullopt;
+}
+
 // The pk as the catalogue writes it: a number when it is one, else text.
 Json pkValue(const std::string& pk)
 {
     if (auto n = pkNumber(pk); n && std::to_string(*n) == pk)
         return *n;
     return pk;
+}
+
+// A new episode goes before the first episode whose lowest pk is above its own. Pks the studio
+// hands out only grow, so that is the end; for pks given with --pk it keeps the catalogue in the
+// same order whichever of several studios publishing at once comes first.
+size_t placeOfNewEpisode(const Json& catalogue, const std::vector<Staged>& staged)
+{
+    std::optional<uint64_t> own;
+    for (const auto& s : staged)
+        if (auto n = pkNumber(s.pk))
+            own = std::min(own.value_or(*n), *n);
+    if (!own)
+        return catalogue.size();
+    std::map<std::string, uint64_t> lowest;   // by id and language
+    auto episodeOf = [](const Json& item) { return textField(item, "id").value_or("") + '\n' + textField(item, "language").value_or(""); };
+    for (const auto& item : catalogue)
+        if (auto pk = pkText(item))
+            if (auto n = pkNumber(*pk)) {
+                auto [at, fresh] = lowest.emplace(episodeOf(item), *n);
+                at->second = std::min(at->second, *n);
+            }
+    for (size_t i = 0; i < catalogue.size(); ++i)
+        if (auto key = lowest.find(episodeOf(catalogue[i])); key != lowest.end() && key->second > *own)
+            return i;
+    return catalogue.size();
 }
 
 struct Plan {
@@ -286,6 +327,8 @@ std::optional<Problem> plan(const Command& c, const ContentDir& content, const J
         s.pk = pin != pins.end() ? pin->second : std::to_string(next++);
     }
 
+    if (!position)
+        position = placeOfNewEpisode(catalogue, staged);
     Json items = Json::array();
     Json fresh = Json::array();
     for (const auto& s : staged)
@@ -298,7 +341,7 @@ std::optional<Problem> plan(const Command& c, const ContentDir& content, const J
         if (!isEpisode(catalogue[i], c.id, c.language))
             items.push_back(catalogue[i]);
     }
-    if (!position)
+    if (position == catalogue.size())
         for (const auto& item : fresh)
             items.push_back(item);
     if (items.size() > c.settings.maxItems)
@@ -324,7 +367,8 @@ std::optional<FileLock> lockContent(const ContentDir& content, StudioOutput& out
     auto lock = FileLock::take(content.lockFile(), FileLock::Mode::Exclusive, FileLock::Wait::Try);
     if (lock)
         return lock;
-    output.err << "lumetta-studio: waiting for another lumetta-studio working on " << content.root().string() << "\n";
+    if (output.progress != Progress::Style::Quiet)
+        output.err << "lumetta-studio: waiting for another lumetta-studio working on " << content.root().string() << "\n";
     return FileLock::take(content.lockFile(), FileLock::Mode::Exclusive, FileLock::Wait::Block);
 }
 
@@ -420,11 +464,7 @@ int publishInto(const Command& c, const Source& source, const ContentDir& conten
             return say(output, kExitFailed, "cannot create " + s.folder.string() + ": " + ec.message());
         staged.push_back(s);
     }
-    Progress progress(output.err, output.progress);
-    for (auto& s : staged)
-        if (auto problem = makeRendition(c, source, s, progress))
-            return finishWith(output, *problem);
-    if (auto problem = makePictures(c, source, staged))
+    if (auto problem = makeFiles(c, source, staged, output))
         return finishWith(output, *problem);
     killPoint("made");
 

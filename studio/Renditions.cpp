@@ -74,7 +74,7 @@ std::vector<std::string> renditionCommand(const StudioSettings& settings, const 
     // Scaled straight to the rendition's size: the sample aspect is already in it.
     const std::string weave = film.video->interlaced ? "yadif," : "";
     argv.insert(argv.end(), {"-vf", weave + "scale=" + dims(size) + ":flags=lanczos,setsar=1,format=yuv420p",
-                             "-fpsmax", "30", "-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf", "23",
+                             "-fpsmax", "30", "-c:v", "libx264", "-preset", settings.x264Preset, "-tune", "animation", "-crf", "23",
                              "-maxrate", std::to_string(r.maxKbps) + "k", "-bufsize", std::to_string(2 * r.maxKbps) + "k",
                              "-profile:v", r.h264Profile, "-level:v", r.h264Level});
     if (film.audio) {

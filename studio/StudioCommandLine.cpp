@@ -130,6 +130,16 @@ std::map<std::string, Flag> flagsOf(CommandName name)
                          c.pins.emplace_back(v.substr(0, eq), v.substr(eq + 1));
                          return true;
                      }});
+        add("--x264-preset", {true, false, [](Command& c, const std::string& v, std::string& why) {
+                                  static const std::set<std::string> kPresets = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                                                 "medium", "slow", "slower", "veryslow"};
+                                  if (!kPresets.count(v)) {
+                                      why = "one of x264's presets, ultrafast to veryslow";
+                                      return false;
+                                  }
+                                  c.settings.x264Preset = v;
+                                  return true;
+                              }});
         add("--quiet", {false, false, [](Command& c, const std::string&, std::string&) { return c.quiet = true; }});
         break;
     case CommandName::Unpublish:
@@ -218,7 +228,7 @@ std::string studioUsage()
 {
     return "usage: lumetta-studio publish --content DIR --id ID --video FILE --title TEXT --description TEXT\n"
            "                              [--language ru] [--at SECONDS] [--thumbnail PNG] [--screenshot PNG]\n"
-           "                              [--pk DEVICE=PK]... [--quiet]\n"
+           "                              [--pk DEVICE=PK]... [--x264-preset medium] [--quiet]\n"
            "       lumetta-studio unpublish --content DIR --id ID [--language ru]\n"
            "       lumetta-studio list --content DIR\n"
            "       lumetta-studio check --content DIR [--json]\n"

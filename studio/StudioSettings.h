@@ -22,6 +22,9 @@ struct StudioSettings {
     // A probe of a file that takes longer than this is given up (a file built to make it hang).
     uint64_t probeSeconds = 60;
 
+    // x264's speed against size: slower presets make smaller files of the same quality.
+    std::string x264Preset = "medium";
+
     std::string ffmpeg = "ffmpeg";
     std::string ffprobe = "ffprobe";
 };

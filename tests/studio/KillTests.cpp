@@ -66,6 +66,8 @@ struct KillCase {
     bool published;   // the catalogue had been renamed into place
 };
 
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.step; }
+
 class KilledAtAStep : public KilledPublish, public ::testing::WithParamInterface<KillCase> {};
 
 // Every step of a publish, in order: encoding, the files made, the journal written, the fresh

@@ -150,14 +150,22 @@ TEST(Progress, FfmpegsOutTimeLinesGiveSecondsDone)
     EXPECT_DOUBLE_EQ(s, 1.5);
     EXPECT_FALSE(progressSeconds("out_time_us=N/A", &s));
     EXPECT_FALSE(progressSeconds("out_time_ms=1500000", &s));
+    // Two renditions side by side, each said at its own tenths.
     std::ostringstream lines;
     Progress progress(lines, Progress::Style::Lines);
-    progress.begin("iPad 1280x720");
-    progress.at(0.05);
-    progress.at(0.33);
-    progress.at(0.39);
+    progress.begin({"iPad 1280x720", "iPhone 854x480"});
+    progress.at(0, 0.05);
+    progress.at(1, 0.33);
+    progress.at(0, 0.39);
+    progress.at(1, 1);
     progress.end();
-    EXPECT_EQ(lines.str(), "iPad 1280x720: 0%\niPad 1280x720: 30%\niPad 1280x720: 100%\n");
+    EXPECT_EQ(lines.str(), "iPad 1280x720: 0%\niPhone 854x480: 0%\niPhone 854x480: 30%\niPad 1280x720: 30%\n"
+                           "iPhone 854x480: 100%\niPad 1280x720: 100%\n");
+    std::ostringstream bar;
+    Progress drawn(bar, Progress::Style::Bar);
+    drawn.begin({"iPad 4x2"});
+    drawn.at(0, 0.5);
+    EXPECT_EQ(bar.str().substr(bar.str().rfind('\r')), "\r\x1b[KiPad 4x2 [##########..........] 50%");
 }
 
 TEST(ListCatalogue, ColumnsAreAsWideAsTheirWidestCellInCharacters)
