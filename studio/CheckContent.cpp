@@ -1,6 +1,9 @@
 #include "CheckContent.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "Catalogue.h"
 #include "ContentDir.h"
@@ -125,10 +128,18 @@ void checkVideo(const StudioSettings& s, const Json& item, const fs::path& file,
         problems.push_back("the video's opening does not decode: " + decode.failure("ffmpeg"));
 }
 
-ItemReport checkItem(const ContentDir& content, const StudioSettings& s, const Json& item, size_t index,
-                     std::map<std::string, size_t>& episodes, std::map<std::string, size_t>& pks)
-{
+struct ItemWork {
     ItemReport report;
+    std::optional<std::string> pk;   // its folder's files are checked when set
+    const DeviceClass* device = nullptr;
+};
+
+// What the catalogue alone tells of an item: its texts, its class, its place, its pk.
+ItemWork checkListing(const StudioSettings& s, const Json& item, size_t index, std::map<std::string, size_t>& episodes,
+                      std::map<std::string, size_t>& pks)
+{
+    ItemWork work;
+    ItemReport& report = work.report;
     report.json = {{"id", fieldOrNull(item, "id")},       {"language", fieldOrNull(item, "language")},
                    {"device", fieldOrNull(item, "device")}, {"pk", fieldOrNull(item, "pk")},
                    {"title", fieldOrNull(item, "title")}, {"size_bytes", nullptr}};
@@ -136,7 +147,7 @@ ItemReport checkItem(const ContentDir& content, const StudioSettings& s, const J
     const std::string number = "item " + std::to_string(index + 1);
     if (!item.is_object()) {
         problems.push_back(number + " is not an object");
-        return report;
+        return work;
     }
     if (index >= s.maxItems)
         problems.push_back(number + " is past the first " + std::to_string(s.maxItems) + " the app takes");
@@ -144,27 +155,34 @@ ItemReport checkItem(const ContentDir& content, const StudioSettings& s, const J
     const std::string episode = item.value("id", Json()).dump() + item.value("language", Json()).dump() + item.value("device", Json()).dump();
     if (auto [first, fresh] = episodes.emplace(episode, index); !fresh)
         problems.push_back("the same id, language and device as item " + std::to_string(first->second + 1));
-
     auto pk = pkText(item);
     if (!pk || !isServableKey(*pk)) {
         problems.push_back("no pk the server serves (1 to 64 of A-Z a-z 0-9 _ -)");
-        return report;
+        return work;
     }
     if (auto [first, fresh] = pks.emplace(*pk, index); !fresh)
         problems.push_back("pk " + *pk + " is item " + std::to_string(first->second + 1) + "'s too");
-    const fs::path folder = content.episode(*pk);
-    const DeviceClass* device = deviceClassNamed(textField(item, "device").value_or(""));
+    work.pk = pk;
+    work.device = deviceClassNamed(textField(item, "device").value_or(""));
+    return work;
+}
+
+// What the item's folder holds, as the devices will meet it.
+void checkFiles(const ContentDir& content, const StudioSettings& s, const Json& item, ItemWork& work)
+{
+    const fs::path folder = content.episode(*work.pk);
+    const DeviceClass* device = work.device;
+    auto& problems = work.report.problems;
     std::error_code ec;
     for (const char* name : {kThumbnailFile, kScreenshotFile, kVideoFile})
         if (!fs::is_regular_file(folder / name, ec))
-            problems.push_back("no episodes/" + *pk + "/" + name);
+            problems.push_back("no episodes/" + *work.pk + "/" + name);
     if (fs::is_regular_file(folder / kThumbnailFile, ec))
         checkPicture(s, folder / kThumbnailFile, kThumbnailFile, device, device ? device->thumbnail : PixelSize{}, problems);
     if (fs::is_regular_file(folder / kScreenshotFile, ec))
         checkPicture(s, folder / kScreenshotFile, kScreenshotFile, device, device ? device->screenshot : PixelSize{}, problems);
     if (fs::is_regular_file(folder / kVideoFile, ec))
-        checkVideo(s, item, folder / kVideoFile, report);
-    return report;
+        checkVideo(s, item, folder / kVideoFile, work.report);
 }
 
 std::string describe(const Json& json)
@@ -200,10 +218,25 @@ int checkContent(const Command& c, StudioOutput& output)
         return fail(why);
 
     std::map<std::string, size_t> episodes, pks;
+    std::vector<ItemWork> work;
+    for (size_t i = 0; i < catalogue->size(); ++i)
+        work.push_back(checkListing(c.settings, (*catalogue)[i], i, episodes, pks));
+    // The files of several items at once: each is mostly waiting for ffprobe and ffmpeg.
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++w)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < work.size();)
+                if (work[i].pk)
+                    checkFiles(content, c.settings, (*catalogue)[i], work[i]);
+        });
+    for (auto& worker : workers)
+        worker.join();
+
     Json items = Json::array();
     size_t withProblems = 0;
-    for (size_t i = 0; i < catalogue->size(); ++i) {
-        ItemReport report = checkItem(content, c.settings, (*catalogue)[i], i, episodes, pks);
+    for (auto& w : work) {
+        ItemReport& report = w.report;
         withProblems += !report.problems.empty();
         if (!c.json) {
             output.out << describe(report.json) << (report.problems.empty() ? ": ok\n" : ":\n");
