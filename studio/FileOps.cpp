@@ -148,6 +148,17 @@ FileLock::FileLock(FileLock&& other) noexcept
     other.m_fd = -1;
 }
 
+FileLock& FileLock::operator=(FileLock&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
 FileLock::~FileLock()
 {
     if (m_fd >= 0)

@@ -37,7 +37,7 @@ public:
     static std::optional<FileLock> take(const std::filesystem::path& file, Mode mode, Wait wait);
 
     FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&&) = delete;
+    FileLock& operator=(FileLock&& other) noexcept;
     ~FileLock();
 
 private:

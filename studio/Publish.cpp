@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Catalogue.h"
+#include "CatalogueLock.h"
 #include "ContentDir.h"
 #include "DeviceClasses.h"
 #include "IdRule.h"
@@ -362,16 +363,6 @@ std::optional<Problem> plan(const Command& c, const ContentDir& content, const J
     return std::nullopt;
 }
 
-std::optional<FileLock> lockContent(const ContentDir& content, StudioOutput& output)
-{
-    auto lock = FileLock::take(content.lockFile(), FileLock::Mode::Exclusive, FileLock::Wait::Try);
-    if (lock)
-        return lock;
-    if (output.progress != Progress::Style::Quiet)
-        output.err << "lumetta-studio: waiting for another lumetta-studio working on " << content.root().string() << "\n";
-    return FileLock::take(content.lockFile(), FileLock::Mode::Exclusive, FileLock::Wait::Block);
-}
-
 void summarise(const Command& c, const Source& source, const std::vector<Staged>& staged, const Plan& plan, StudioOutput& output)
 {
     output.out << "published " << c.id << " (" << c.language << "): \"" << c.title << "\", " << seconds(source.film.duration)
@@ -442,17 +433,14 @@ int publishInto(const Command& c, const Source& source, const ContentDir& conten
         return say(output, kExitFailed, why);
 
     // A first look, so that what the catalogue will refuse is said before minutes of encoding.
+    Failure failure;
     {
-        auto lock = lockContent(content, output);
-        if (!lock)
-            return say(output, interrupted() ? kExitInterrupted : kExitFailed, "cannot lock " + content.lockFile().string());
-        recoverDeadRuns(content, output.err);
-        auto catalogue = readCatalogue(content.catalogue(), c.settings.maxCatalogueBytes, &why);
-        if (!catalogue)
-            return say(output, kExitFailed, why);
+        auto locked = lockCatalogue(content, c.settings, output, &failure);
+        if (!locked)
+            return say(output, failure.status, failure.why);
         std::vector<Staged> none;
         Plan trial;
-        if (auto problem = plan(c, content, *catalogue, none, trial))
+        if (auto problem = plan(c, content, locked->items, none, trial))
             return finishWith(output, *problem);
     }
 
@@ -468,15 +456,11 @@ int publishInto(const Command& c, const Source& source, const ContentDir& conten
         return finishWith(output, *problem);
     killPoint("made");
 
-    auto lock = lockContent(content, output);
-    if (!lock)
-        return say(output, interrupted() ? kExitInterrupted : kExitFailed, "cannot lock " + content.lockFile().string());
-    recoverDeadRuns(content, output.err);
-    auto catalogue = readCatalogue(content.catalogue(), c.settings.maxCatalogueBytes, &why);
-    if (!catalogue)
-        return say(output, kExitFailed, why);
+    auto locked = lockCatalogue(content, c.settings, output, &failure);
+    if (!locked)
+        return say(output, failure.status, failure.why);
     Plan planned;
-    if (auto problem = plan(c, content, *catalogue, staged, planned))
+    if (auto problem = plan(c, content, locked->items, staged, planned))
         return finishWith(output, *problem);
     if (!commit(content, *run, planned.change, output.err, &why))
         return say(output, interrupted() ? kExitInterrupted : kExitFailed, why + "; nothing was published");

@@ -46,26 +46,16 @@ Flag text(std::string Command::*field)
             }};
 }
 
-Flag path(std::filesystem::path Command::*field)
+// A path flag, into a path or an optional path of the command.
+template <typename Field>
+Flag path(Field Command::*field)
 {
     return {true, false, [=](Command& c, const std::string& v, std::string& why) {
                 if (v.empty()) {
                     why = "a path";
                     return false;
                 }
-                c.*field = v;
-                return true;
-            }};
-}
-
-Flag optionalPath(std::optional<std::filesystem::path> Command::*field)
-{
-    return {true, false, [=](Command& c, const std::string& v, std::string& why) {
-                if (v.empty()) {
-                    why = "a path";
-                    return false;
-                }
-                c.*field = v;
+                c.*field = std::filesystem::path(v);
                 return true;
             }};
 }
@@ -109,8 +99,8 @@ std::map<std::string, Flag> flagsOf(CommandName name)
         add("--video", path(&Command::video));
         add("--title", text(&Command::title));
         add("--description", text(&Command::description));
-        add("--thumbnail", optionalPath(&Command::thumbnail));
-        add("--screenshot", optionalPath(&Command::screenshot));
+        add("--thumbnail", path(&Command::thumbnail));
+        add("--screenshot", path(&Command::screenshot));
         add("--at", {true, false, [](Command& c, const std::string& v, std::string& why) {
                          char* end = nullptr;
                          const double at = std::strtod(v.c_str(), &end);

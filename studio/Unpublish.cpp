@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Catalogue.h"
+#include "CatalogueLock.h"
 #include "ContentDir.h"
 #include "Transaction.h"
 
@@ -20,19 +21,17 @@ int unpublishEpisode(const Command& c, StudioOutput& output)
     auto run = Run::start(content, &why);
     if (!run)
         return say(output, kExitFailed, why);
-    auto lock = FileLock::take(content.lockFile(), FileLock::Mode::Exclusive, FileLock::Wait::Block);
-    if (!lock)
-        return say(output, kExitFailed, "cannot lock " + content.lockFile().string());
-    recoverDeadRuns(content, output.err);
-    auto catalogue = readCatalogue(content.catalogue(), c.settings.maxCatalogueBytes, &why);
-    if (!catalogue)
-        return say(output, kExitFailed, why);
+    Failure failure;
+    auto locked = lockCatalogue(content, c.settings, output, &failure);
+    if (!locked)
+        return say(output, failure.status, failure.why);
+    const Json& catalogue = locked->items;
 
     Change change;
     change.catalogue = Json::array();
     std::vector<std::string> removed;
     std::set<std::string> named;
-    for (const auto& item : *catalogue) {
+    for (const auto& item : catalogue) {
         if (isEpisode(item, c.id, c.language)) {
             removed.push_back(textField(item, "device").value_or("?") + " pk " + pkText(item).value_or("?"));
             if (auto pk = pkText(item); pk && isServableKey(*pk))
@@ -47,7 +46,7 @@ int unpublishEpisode(const Command& c, StudioOutput& output)
         return say(output, kExitFailed, "no episode " + c.id + " (" + c.language + ") in " + content.catalogue().string());
     std::erase_if(change.retired, [&](const std::string& pk) { return named.count(pk) > 0; });
     // The removed pks stay given out: an app that still has them must never get another episode there.
-    change.nextPk = nextFreePk(content, *catalogue);
+    change.nextPk = nextFreePk(content, catalogue);
     if (!commit(content, *run, change, output.err, &why))
         return say(output, kExitFailed, why + "; nothing was removed");
     output.out << "unpublished " << c.id << " (" << c.language << "):";

@@ -20,16 +20,8 @@ ffmpeg -hide_banner -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rat
 "$studio" publish --content "$out/content" --id "$id" --video "$out/film.mkv" --title "Свежая серия" \
   --description "Только что из студии." --quiet >"$out/publish.txt" || fail "publish: $(cat "$out/publish.txt")"
 
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done' EXIT
-"$server" --port 0 --bind 127.0.0.1 --content "$out/content" --db "$out/server.db" >"$out/server.log" 2>&1 &
-pids+=($!)
-url=""
-for _ in $(seq 1 200); do
-  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$out/server.log" | head -n 1 || true)
-  [[ -n $url ]] && break
-  sleep 0.05
-done
+source "$(dirname "$0")/serve.sh"
+serve "$server" "$out/content" "$out"
 [[ -n $url ]] || fail "the reference server did not start"
 
 cd "$out"

@@ -10,15 +10,8 @@ rm -rf "$out"
 mkdir -p "$out/data"
 fail() { echo "FAIL ($screen): $*"; for f in out.txt err.txt server.log; do echo "--- $f"; cat "$out/$f"; done; exit 1; }
 
-"$server" --port 0 --bind 127.0.0.1 --content "$content" --db "$out/server.db" >"$out/server.log" 2>&1 &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
-url=""
-for _ in $(seq 1 200); do
-  url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$out/server.log" | head -n 1 || true)
-  [[ -n $url ]] && break
-  sleep 0.05
-done
+source "$(dirname "$0")/serve.sh"
+serve "$server" "$content" "$out"
 [[ -n $url ]] || fail "the reference server did not start"
 
 cd "$out"
