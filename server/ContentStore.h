@@ -11,6 +11,7 @@
 //   ads.json                             /ads/android/lumetta/
 //   moregames.json                       /moregames
 //   moregames/{pk}.png                   /moregames/{pk}
+//   .studio/                             lumetta-studio's own (its lock and work); never answered
 // Keys from requests must match [A-Za-z0-9_-]{1,64}; anything else is not found, so no request
 // can name a file outside the directory.
 #pragma once
