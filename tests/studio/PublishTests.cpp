@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceClasses.h"
 #include "StudioFixture.h"
 
 using namespace lumetta::studio::testing;
@@ -134,8 +135,11 @@ TEST_F(Publishing, EveryContainerAndCodecComesOutAsH264AndAacInMp4AtEachClassesS
             auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
             EXPECT_TRUE(moov < mdat) << "the index is not before the media data";
 
-            const Shape thumbnail = tablet ? Shape{300, 200} : Shape{180, 120};
-            const Shape screenshot = tablet ? Shape{560, 360} : Shape{336, 216};
+            // The sizes each class's layouts show, from the studio's one table of them.
+            const auto* device = lumetta::studio::deviceClassNamed(item["device"]);
+            ASSERT_TRUE(device);
+            const Shape thumbnail{device->thumbnail.width, device->thumbnail.height};
+            const Shape screenshot{device->screenshot.width, device->screenshot.height};
             for (auto [name, shape] : {std::pair{"thumbnail.png", thumbnail}, std::pair{"screenshot.png", screenshot}}) {
                 json picture = videoStream(ffprobe(folder / name));
                 EXPECT_EQ(picture.value("codec_name", ""), "png") << name;
@@ -335,14 +339,17 @@ TEST_F(Publishing, CheckSaysWhatIsWrongWithEachItem)
     json report = json::parse(run.out, nullptr, false);
     ASSERT_TRUE(report.is_object()) << run.out;
     EXPECT_EQ(report["ok"], false);
+    auto size = [](lumetta::studio::PixelSize s) { return std::to_string(s.width) + "x" + std::to_string(s.height); };
+    const auto ipadScreenshot = lumetta::studio::deviceClassNamed("iPad")->screenshot;
+    const auto iphoneScreenshot = lumetta::studio::deviceClassNamed("iPhone")->screenshot;
     struct Case {
         size_t item;
-        const char* problem;
+        std::string problem;
     };
     const Case cases[] = {
         {2, "no episodes/"},
         {2, "sha256 does not match the video"},
-        {3, "screenshot.png is 560x360, not the 336x216 of iPhone"},
+        {3, "screenshot.png is " + size(ipadScreenshot) + ", not the " + size(iphoneScreenshot) + " of iPhone"},
         {3, "size_bytes says"},
         {3, "the video's index is not at its front"},
         {4, "the id is empty"},
