@@ -73,7 +73,8 @@ std::optional<Problem> makePictures(const Command& c, const Source& source, cons
         (source.screenshot ? fromScreenshot : fromFrame).push_back({s.device->screenshot, s.folder / kScreenshotFile});
     }
     auto run = [&](const std::vector<std::string>& argv, std::optional<fs::path> input) -> std::optional<Problem> {
-        auto result = runProgram(argv, {.input = input});
+        // A frame or a picture takes a moment; a file built to make the decoder hang is given up.
+        auto result = runProgram(argv, {.timeoutSeconds = c.settings.probeSeconds, .input = input});
         if (interrupted())
             return Problem{kExitInterrupted, "interrupted; nothing was published"};
         if (!result.succeeded())

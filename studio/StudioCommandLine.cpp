@@ -242,10 +242,11 @@ std::string studioUsage()
            "  --max-picture-bytes N     a picture file the app takes (default 16777216)\n"
            "  --max-items N             catalogue items one update of the app takes (default 1000)\n"
            "  --max-catalogue-bytes N   catalogue.json read at most (default 67108864)\n"
-           "  --probe-timeout S         seconds ffprobe may take over one file (default 60)\n"
+           "  --probe-timeout S         seconds ffprobe may take over one file, or ffmpeg over\n"
+           "                            the pictures (default 60)\n"
            "\n"
            "exit status: 0 done; 1 failed (or check found problems); 2 refused: a bad command line, or a\n"
-           "film, picture or text the app could not take (nothing was written).\n";
+           "film, picture or text the app could not take (nothing was written); 130 interrupted.\n";
 }
 
 } // namespace lumetta::studio
