@@ -38,6 +38,8 @@ std::optional<Problem> makeRendition(const Command& c, const Source& source, Sta
     const fs::path file = staged.folder / kVideoFile;
     const double duration = source.film.duration;
     RunOptions options;
+    // ffmpeg reports twice a second; one that says nothing for a probe's time is stuck on the film.
+    options.silenceSeconds = c.settings.probeSeconds;
     double made = 0;   // ffmpeg's last word on how far it got is the rendition's length
     options.onLine = [&](const std::string& line) {
         double done = 0;

@@ -77,12 +77,17 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
+        // A group of its own, so that stopping it stops what it started too; Ctrl-C reaches the
+        // studio, which stops it.
+        ::setpgid(0, 0);
         ::dup2(input, 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
+    if (pid > 0)
+        ::setpgid(pid, pid);   // as the child does, so the group exists whichever runs first
     if (input >= 0)
         ::close(input);
     ::close(outPipe[1]);
@@ -95,13 +100,14 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
     result.started = true;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    auto lastOut = std::chrono::steady_clock::now();
     std::string lineBuffer;
     uint64_t outBytes = 0;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     bool killed = false;
     auto killChild = [&] {
         if (!killed)
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
         killed = true;
     };
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -109,7 +115,9 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
             result.interrupted = true;
             killChild();
         }
-        if (!killed && options.timeoutSeconds && std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!killed && ((options.timeoutSeconds && now > deadline)
+                        || (options.silenceSeconds && now - lastOut > std::chrono::seconds(options.silenceSeconds)))) {
             result.timedOut = true;
             killChild();
         }
@@ -132,6 +140,7 @@ RunResult runProgram(const std::vector<std::string>& argv, const RunOptions& opt
                 keepTail(result.errTail, buffer, static_cast<size_t>(got));
                 continue;
             }
+            lastOut = std::chrono::steady_clock::now();
             // Lines handed on are not kept, so only a line without end can grow without bound.
             outBytes = options.onLine ? lineBuffer.size() + static_cast<uint64_t>(got) : outBytes + static_cast<uint64_t>(got);
             if (outBytes > options.maxOut) {

@@ -22,13 +22,16 @@ struct RunOptions {
     uint64_t maxOut = 16 * 1024 * 1024;
     // 0: no limit.
     uint64_t timeoutSeconds = 0;
+    // Killed after this long without a byte on standard output (0: never); for a program that
+    // reports as it goes, so a long run is not cut but a stuck one is.
+    uint64_t silenceSeconds = 0;
     // Standard input from this file (else /dev/null).
     std::optional<std::filesystem::path> input;
 };
 
 struct RunResult {
     bool started = false;
-    bool timedOut = false;
+    bool timedOut = false;      // by timeoutSeconds or silenceSeconds
     bool interrupted = false;
     bool outTooLarge = false;
     int exitCode = -1;          // -1 when it did not exit on its own
