@@ -13,7 +13,7 @@ run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libmpv-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
-  libmicrohttpd-dev libpq-dev libsodium-dev libjs-chart.js
+  libmicrohttpd-dev libpq-dev libsodium-dev libjs-chart.js libssl-dev
   librsvg2-bin imagemagick lame ffmpeg python3 jq
   fonts-comfortaa fonts-dejavu-core
   xdg-utils

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CatalogueAnswer.h"
+
 namespace lumetta::server {
 
 namespace fs = std::filesystem;
@@ -22,10 +24,19 @@ std::optional<std::string> readWholeFile(const fs::path& path)
     return text.str();
 }
 
-ContentStore::ContentStore(fs::path root)
+ContentStore::ContentStore(fs::path root, size_t maxCatalogueBytes)
     : m_root(std::move(root))
+    , m_catalogue(std::make_unique<CatalogueAnswer>(m_root / "catalogue.json", m_root / "episodes", maxCatalogueBytes))
 {
 }
+
+ContentStore::~ContentStore() = default;
+
+void ContentStore::setLog(std::function<void(const std::string&)> log) { m_catalogue->setLog(std::move(log)); }
+
+std::optional<std::string> ContentStore::catalogue() const { return m_catalogue->text(); }
+
+std::optional<CatalogueAnswer::Served> ContentStore::catalogueServed() const { return m_catalogue->served(); }
 
 bool ContentStore::isValidKey(const std::string& key)
 {

@@ -1,9 +1,12 @@
 #include "LumettaServer.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "ContentStore.h"
 #include "FileAnswer.h"
+#include "HttpDate.h"
 #include "HttpServer.h"
 #include "JsonBody.h"
 #include "Router.h"
@@ -47,7 +50,7 @@ HttpServerSettings httpSettings(const ServerSettings& s)
 LumettaServer::LumettaServer(ServerSettings settings, std::ostream& log)
     : m_settings(std::move(settings))
     , m_log(log)
-    , m_content(std::make_unique<ContentStore>(m_settings.contentDir))
+    , m_content(std::make_unique<ContentStore>(m_settings.contentDir, m_settings.maxCatalogueBytes))
     , m_cache(std::make_unique<SmallFileCache>(static_cast<size_t>(m_settings.cacheMb) << 20))
 {
 }
@@ -107,13 +110,30 @@ HttpResponse LumettaServer::serveFile(const HttpRequest& request, const std::opt
     return fileAnswer(request, path->string(), {.type = type, .rate = rate, .cache = m_cache.get()});
 }
 
+// catalogue.json as it stands, when it is the answer (the studio's catalogues are), so that its
+// validators are the file's, as behind nginx; otherwise the composed answer under an entity tag
+// of its content.
+HttpResponse LumettaServer::serveCatalogue(const HttpRequest& request)
+{
+    auto served = m_content->catalogueServed();
+    if (!served)
+        return HttpResponse::error(404, "not found");
+    if (served->asStored)
+        return serveFile(request, m_content->listPath(ContentStore::kCatalogue), kJson, 0);
+    char tag[48];
+    std::snprintf(tag, sizeof tag, "\"c%016llx-%zx\"", static_cast<unsigned long long>(served->hash),
+                  served->text->size());
+    Validators validators{tag, formatHttpDate(served->modified), served->modified};
+    return memoryAnswer(request, served->text, validators, kJson);
+}
+
 HttpResponse LumettaServer::serveGet(const HttpRequest& request, const Route& route)
 {
     const ContentStore& content = *m_content;
     const std::string& key = route.key;
     switch (route.endpoint) {
     case Endpoint::Catalogue:
-        return serveFile(request, content.listPath(ContentStore::kCatalogue), kJson, 0);
+        return serveCatalogue(request);
     case Endpoint::Thumbnail:
         return serveFile(request, content.episodePath(key, EpisodeFile::Thumbnail), "image/png", 0);
     case Endpoint::Screenshot:
@@ -203,6 +223,8 @@ bool LumettaServer::open(std::string* error)
         std::lock_guard lock(m_stateMutex);
         m_serving = true;
     }
+    // Also computes the videos' digests once, before the first app asks.
+    m_content->setLog([this](const std::string& line) { logLine(line); });
     if (!m_content->catalogue())
         logLine("warning: no catalogue.json in " + m_settings.contentDir);
     logLine("lumetta-server on http://" + m_settings.bind + ":" + std::to_string(m_port) + "/ content "

@@ -63,6 +63,7 @@ public:
 private:
     http::BodyPlan screen(const http::HttpRequest& head) const;
     http::HttpResponse handle(const http::HttpRequest& request);
+    http::HttpResponse serveCatalogue(const http::HttpRequest& request);
     http::HttpResponse serveGet(const http::HttpRequest& request, const Route& route);
     http::HttpResponse servePost(const http::HttpRequest& request, const Route& route);
     http::HttpResponse serveFile(const http::HttpRequest& request, const std::optional<std::filesystem::path>& path,

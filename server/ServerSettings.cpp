@@ -39,6 +39,7 @@ const std::map<std::string, Limit> kLimits = {
     {"max_header_bytes", {&ServerSettings::maxHeaderBytes, 1'048'576, 256}},
     {"max_headers", {&ServerSettings::maxHeaders, 10'000}},
     {"cache_mb", {&ServerSettings::cacheMb, 65'536, 0}},
+    {"max_catalogue_bytes", {&ServerSettings::maxCatalogueBytes, 1u << 30}},
     {"db_pool", {&ServerSettings::dbPool, 256}},
     {"db_connect_timeout", {&ServerSettings::dbConnectTimeout, 600}},
     {"admin_idle", {&ServerSettings::adminIdle, 86'400}},
@@ -163,6 +164,7 @@ const std::map<std::string, std::string> kFlags = {
     {"--admin-max-series", "admin_max_series"}, {"--admin-max-rows", "admin_max_rows"}, {"--chartjs", "chartjs"},
     {"--max-target", "max_target"}, {"--max-header-bytes", "max_header_bytes"}, {"--max-headers", "max_headers"},
     {"--cache-mb", "cache_mb"},
+    {"--max-catalogue-bytes", "max_catalogue_bytes"},
 };
 
 } // namespace
@@ -264,6 +266,8 @@ std::string usageText()
            "                     bytes of a request's header fields; more get 431 (default 16384)\n"
            "  --max-headers N    header fields of a request; more get 431 (default 100)\n"
            "  --cache-mb N       memory for small files answered from memory (default 64, 0: none)\n"
+           "  --max-catalogue-bytes N\n"
+           "                     read catalogue.json only up to N bytes (default 67108864)\n"
            "\n"
            "studio console (off unless --admin-port is given):\n"
            "  --admin-port N     port of the console (0: any free port)\n"
@@ -290,7 +294,8 @@ std::string usageText()
            "  --config FILE      JSON file with the same settings (port, bind, content, db,\n"
            "                     app_key, rate, admob_unit, max_connections, per_address,\n"
            "                     idle_timeout, request_deadline, threads, max_target,\n"
-           "                     max_header_bytes, max_headers, cache_mb, db_password_file,\n"
+           "                     max_header_bytes, max_headers, cache_mb, max_catalogue_bytes,\n"
+           "                     db_password_file,\n"
            "                     db_pool, db_connect_timeout, admin_port, ...: the flags'\n"
            "                     names with underscores); flags win over it\n"
            "  --help             this text\n";

@@ -10,6 +10,7 @@
 //    "db_password_file": "...", "db_pool": 4, "db_connect_timeout": 5,
 //    "admin_port": 8090, "admin_bind": "127.0.0.1", "admin_password_file": "...", "admin_idle": 900,
 //    "max_target": 8192, "max_header_bytes": 16384, "max_headers": 100, "cache_mb": 64,
+//    "max_catalogue_bytes": 67108864,
 //    "studio": "...", "push_relay": "...", "chartjs": "...", ...}
 // Flags win over the file, whatever their order.
 //
@@ -58,6 +59,7 @@ struct ServerSettings {
     unsigned maxHeaders = 100;       // header field lines
     // Memory for small files (lists, pictures) answered without reading them each time; 0: none.
     unsigned cacheMb = 64;
+    unsigned maxCatalogueBytes = 64 * 1024 * 1024;   // a larger catalogue.json is not read
 
     // The studio console: off unless a port is given (0 takes any free port).
     int adminPort = -1;

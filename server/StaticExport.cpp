@@ -86,8 +86,14 @@ std::optional<std::vector<std::string>> exportStaticTree(const ContentStore& sto
         fs::path path = store.listPath(name);
         return fs::is_regular_file(path, ec) ? std::optional(path) : std::nullopt;
     };
-    if (auto catalogue = list(ContentStore::kCatalogue))
-        ok = ok && tree.copy("/lumetta/", "lumetta/index.json", *catalogue);
+    // The catalogue as the server answers it: the file itself where it is the answer, else the
+    // answer the server composes (its items' size_bytes and sha256 made true to their videos).
+    if (auto catalogue = store.catalogueServed()) {
+        if (catalogue->asStored)
+            ok = ok && tree.copy("/lumetta/", "lumetta/index.json", store.listPath(ContentStore::kCatalogue));
+        else
+            ok = ok && tree.text("/lumetta/", "lumetta/index.json", *catalogue->text);
+    }
     for (const auto& pk : store.episodeKeys()) {
         if (auto thumbnail = store.episodeFile(pk, EpisodeFile::Thumbnail))
             ok = ok && tree.copy("/lumetta/" + pk + "/thumbnail", "lumetta/" + pk + "/thumbnail", *thumbnail);

@@ -31,7 +31,8 @@ int main(int argc, char** argv)
         std::cerr << "lumetta-server: " << command.message << "\n\n" << usageText();
         return 2;
     case CommandAction::Export: {
-        ContentStore store(command.settings.contentDir);
+        ContentStore store(command.settings.contentDir, command.settings.maxCatalogueBytes);
+        store.setLog([](const std::string& line) { std::cerr << "lumetta-server: " << line << "\n"; });
         std::string error;
         auto paths = exportStaticTree(store, command.settings, command.exportDir, &error);
         if (!paths) {

@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Builds the demo content directory of lumetta-server from the sources next to this script:
-# episodes.json (one entry per episode and language, served for both device classes),
-# episode.svg.in (pictures and the video's title card), games.json + game.svg.in, ads.json.
+# Builds the demo content directory of lumetta-server from the sources next to this script, the
+# way a studio publishes: each episode's title-card film is made here and handed to
+# lumetta-studio, which makes every device class's video and pictures and the catalogue.
+#
+#   episodes.json     one entry per episode and language: its texts, colours and pks
+#                     ("pks": {"iPad": N, "iPhone": M}; the six episodes the app is seeded with
+#                     have the app's built-in keys 1-6 for iPad, so a fresh install can download
+#                     them before its first update)
+#   episode.svg.in    the title card (film, and so the pictures, come from it)
+#   games.json + game.svg.in, ads.json: the more-games and cross-promotion lists
+#
 # Each output is remade only when it is missing or older than what it is made from.
 #
-#   make-demo.sh SOURCE_DIR CONTENT_DIR        (JOBS=N for N parallel workers)
+#   make-demo.sh SOURCE_DIR CONTENT_DIR LUMETTA_STUDIO        (JOBS=N for N parallel workers)
 set -euo pipefail
 # Titles are cut and measured by character, not byte.
 export LC_ALL=C.UTF-8
 src=$1
 out=$2
+studio=$3
 jobs=${JOBS:-4}
-mkdir -p "$out/episodes" "$out/moregames" "$out/.work"
+mkdir -p "$out/moregames" "$out/.work"
 work=$out/.work
-
-# Device classes: catalogue name, pk offset, thumbnail and screenshot sizes.
-#   iPad (1280x800 tablets): pk as given;  iPhone (phones): pk + 100.
-# The sizes are the seeded episodes' (art/generate.py): tiles that carry their progress line and
-# fill their strips, screenshots that fill the card's frame.
-devices=("iPad 0 360 225 560 350" "iPhone 100 330 220 336 210")
 
 stale() {  # stale OUTPUT INPUT...: true when OUTPUT must be remade
     local target=$1; shift
@@ -54,47 +57,38 @@ font_size() {  # a title size that keeps long titles on the card
     if (( n <= 16 )); then echo 38; elif (( n <= 20 )); then echo 32; else echo 28; fi
 }
 
-episode() {  # episode INDEX: pictures for both device classes and the shared video
+film() {  # film INDEX: the episode's source film, a 720x480 title card with a fade and a tone, four seconds
     local i=$1
-    local e id pk title bg1 bg2 accent fs
+    local e id title bg1 bg2 accent
     e=$(jq -c ".[$i]" "$src/episodes.json")
-    id=$(jq -r .id <<<"$e"); pk=$(jq -r .pk <<<"$e"); title=$(jq -r .title <<<"$e")
+    id=$(jq -r .id <<<"$e"); title=$(jq -r .title <<<"$e")
     bg1=$(jq -r '.bg[0]' <<<"$e"); bg2=$(jq -r '.bg[1]' <<<"$e"); accent=$(jq -r .accent <<<"$e")
-    fs=$(font_size "$title")
-    local deps=("$src/episodes.json" "$src/episode.svg.in" "$src/make-demo.sh")
-    local common=("BG1=$bg1" "BG2=$bg2" "ACCENT=$accent" "TITLE=$title" "FONTSIZE=$fs")
+    local card=$work/$id.card.png video=$work/$id.film.mp4
+    stale "$video" "$src/episodes.json" "$src/episode.svg.in" "$src/make-demo.sh" || return 0
+    fill "$src/episode.svg.in" "BG1=$bg1" "BG2=$bg2" "ACCENT=$accent" "TITLE=$title" "FONTSIZE=$(font_size "$title")" \
+        W=720 H=480 "VIEWBOX=0 0 600 400" >"$work/$id.card.svg"
+    rsvg-convert -w 720 -h 480 -o "$card" "$work/$id.card.svg"
+    local tone=$(( 330 + (i % 6) * 55 ))
+    ffmpeg -hide_banner -loglevel error -y -loop 1 -framerate 12 -t 4 -i "$card" \
+        -f lavfi -t 4 -i "sine=frequency=$tone:sample_rate=22050" \
+        -filter_complex "[0:v]fade=in:st=0:d=0.6,fade=out:st=3.4:d=0.6,format=yuv420p[v];[1:a]volume=0.25,afade=in:st=0:d=0.5,afade=out:st=3.3:d=0.7[a]" \
+        -map "[v]" -map "[a]" -c:v libx264 -preset veryfast -tune stillimage -crf 18 -r 12 \
+        -c:a aac -b:a 96k -ac 1 -shortest "$video.tmp.mp4"
+    mv "$video.tmp.mp4" "$video"
+}
 
-    # The video: a 640x360 title card, a soft fade and a gentle two-note tone, four seconds.
-    local card=$work/$id.card.png video=$work/$id.mp4
-    if stale "$video" "${deps[@]}"; then
-        fill "$src/episode.svg.in" "${common[@]}" W=640 H=360 "VIEWBOX=0 31 600 338" >"$work/$id.card.svg"
-        rsvg-convert -w 640 -h 360 -o "$card" "$work/$id.card.svg"
-        local tone=$(( 330 + (i % 6) * 55 ))
-        ffmpeg -hide_banner -loglevel error -y -loop 1 -framerate 12 -t 4 -i "$card" \
-            -f lavfi -t 4 -i "sine=frequency=$tone:sample_rate=22050" \
-            -filter_complex "[0:v]fade=in:st=0:d=0.6,fade=out:st=3.4:d=0.6,format=yuv420p[v];[1:a]volume=0.25,afade=in:st=0:d=0.5,afade=out:st=3.3:d=0.7[a]" \
-            -map "[v]" -map "[a]" -c:v libx264 -preset veryfast -tune stillimage -crf 30 -r 12 \
-            -c:a aac -b:a 48k -ac 1 -movflags +faststart -shortest "$video.tmp.mp4"
-        mv "$video.tmp.mp4" "$video"
-    fi
-
-    local d name offset tw th sw sh dir
-    for d in "${devices[@]}"; do
-        read -r name offset tw th sw sh <<<"$d"
-        dir=$out/episodes/$(( pk + offset ))
-        mkdir -p "$dir"
-        if stale "$dir/thumbnail.png" "${deps[@]}"; then
-            fill "$src/episode.svg.in" "${common[@]}" W=$tw H=$th "VIEWBOX=0 0 600 400" >"$work/$id.$name.t.svg"
-            rsvg-convert -w "$tw" -h "$th" -o "$dir/thumbnail.png" "$work/$id.$name.t.svg"
-        fi
-        if stale "$dir/screenshot.png" "${deps[@]}"; then
-            fill "$src/episode.svg.in" "${common[@]}" W=$sw H=$sh "VIEWBOX=0 7 600 386" >"$work/$id.$name.s.svg"
-            rsvg-convert -w "$sw" -h "$sh" -o "$dir/screenshot.png" "$work/$id.$name.s.svg"
-        fi
-        if stale "$dir/video.mp4" "$video"; then
-            cp "$video" "$dir/video.mp4"
-        fi
-    done
+publish() {  # publish INDEX: the episode published from its film, at its pks
+    local i=$1
+    local e id
+    e=$(jq -c ".[$i]" "$src/episodes.json")
+    id=$(jq -r .id <<<"$e")
+    local stamp=$work/$id.published
+    stale "$stamp" "$work/$id.film.mp4" "$src/episodes.json" "$studio" || return 0
+    # The demo's films are still cards of four seconds: x264's quicker preset loses nothing there.
+    "$studio" publish --content "$out" --quiet --x264-preset veryfast --id "$id" --language "$(jq -r .language <<<"$e")" \
+        --video "$work/$id.film.mp4" --title "$(jq -r .title <<<"$e")" --description "$(jq -r .description <<<"$e")" \
+        --pk "iPad=$(jq -r .pks.iPad <<<"$e")" --pk "iPhone=$(jq -r .pks.iPhone <<<"$e")" >"$work/$id.published.tmp"
+    mv "$work/$id.published.tmp" "$stamp"
 }
 
 game() {  # game INDEX: the picture of one more-games entry
@@ -119,15 +113,13 @@ game() {  # game INDEX: the picture of one more-games entry
 }
 
 count=$(jq length "$src/episodes.json")
-for (( i = 0; i < count; i++ )); do throttle; episode "$i" & done
 games=$(jq length "$src/games.json")
+# Episodes are published side by side, each as soon as its film is made: the studio takes the
+# catalogue's lock for each change and places a new episode by its pks, so the catalogue comes
+# out in the same order every time.
+for (( i = 0; i < count; i++ )); do throttle; { film "$i" && publish "$i"; } & done
 for (( i = 0; i < games; i++ )); do throttle; game "$i" & done
 
-# The lists. The catalogue holds every episode once per device class.
-jq '[ .[] as $e | ({device: "iPad", offset: 0}, {device: "iPhone", offset: 100})
-      | {id: $e.id, language: $e.language, device: .device, pk: ($e.pk + .offset),
-         title: $e.title, description: $e.description} ]' "$src/episodes.json" >"$work/catalogue.json"
-cmp -s "$work/catalogue.json" "$out/catalogue.json" || cp "$work/catalogue.json" "$out/catalogue.json"
 jq '[ .[] | {pk, url, device} ]' "$src/games.json" >"$work/moregames.json"
 cmp -s "$work/moregames.json" "$out/moregames.json" || cp "$work/moregames.json" "$out/moregames.json"
 cmp -s "$src/ads.json" "$out/ads.json" || cp "$src/ads.json" "$out/ads.json"
@@ -135,10 +127,9 @@ cmp -s "$src/ads.json" "$out/ads.json" || cp "$src/ads.json" "$out/ads.json"
 # wait returns the status of one job only; check every job through the outputs instead.
 wait
 missing=0
-for pk in $(jq -r '.[].pk' "$out/catalogue.json"); do
-    for f in thumbnail.png screenshot.png video.mp4; do
-        [[ -s $out/episodes/$pk/$f ]] || { echo "missing: episodes/$pk/$f" >&2; missing=1; }
-    done
+for (( i = 0; i < count; i++ )); do
+    id=$(jq -r ".[$i].id" "$src/episodes.json")
+    [[ -s $work/$id.published ]] || { echo "not published: $id" >&2; missing=1; }
 done
 for pk in $(jq -r '.[].pk' "$out/moregames.json"); do
     [[ -s $out/moregames/$pk.png ]] || { echo "missing: moregames/$pk.png" >&2; missing=1; }

@@ -17,28 +17,11 @@ void addValidators(HttpResponse& response, const Validators& validators)
     response.headers.emplace_back("Last-Modified", validators.lastModified);
 }
 
-} // namespace
-
-HttpResponse fileAnswer(const HttpRequest& request, const std::string& path, const FileAnswerOptions& options)
+// The answer once the body's validators and size are known: conditional requests, the range,
+// and the body from memory or from the open file.
+HttpResponse answerOf(const HttpRequest& request, const Validators& validators, uint64_t size,
+                      std::shared_ptr<const std::string> bytes, FileHandle file, const FileAnswerOptions& options)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return HttpResponse::error(404, "not found");
-
-    std::shared_ptr<const std::string> bytes;
-    FileHandle file;
-    if (options.cache && options.rate == 0)
-        bytes = options.cache->bytesOf(path, info);
-    if (!bytes) {
-        // The validators come from the descriptor's own stat, so that they describe the bytes sent
-        // even when the file is replaced meanwhile.
-        file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!file || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
-            return HttpResponse::error(404, "not found");
-    }
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
-    const Validators validators = validatorsFor(info.st_mtim.tv_sec, size);
-
     switch (checkPreconditions(request, validators)) {
     case Precondition::NotModified: {
         HttpResponse notModified;
@@ -81,6 +64,36 @@ HttpResponse fileAnswer(const HttpRequest& request, const std::string& path, con
         response.rate = options.rate;
     }
     return response;
+}
+
+} // namespace
+
+HttpResponse fileAnswer(const HttpRequest& request, const std::string& path, const FileAnswerOptions& options)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return HttpResponse::error(404, "not found");
+
+    std::shared_ptr<const std::string> bytes;
+    FileHandle file;
+    if (options.cache && options.rate == 0)
+        bytes = options.cache->bytesOf(path, info);
+    if (!bytes) {
+        // The validators come from the descriptor's own stat, so that they describe the bytes sent
+        // even when the file is replaced meanwhile.
+        file = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
+            return HttpResponse::error(404, "not found");
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    return answerOf(request, validatorsFor(info.st_mtim.tv_sec, size), size, std::move(bytes), std::move(file), options);
+}
+
+HttpResponse memoryAnswer(const HttpRequest& request, std::shared_ptr<const std::string> bytes,
+                          const Validators& validators, std::string_view type)
+{
+    const uint64_t size = bytes->size();
+    return answerOf(request, validators, size, std::move(bytes), FileHandle(), {.type = type});
 }
 
 } // namespace lumetta::server::http

@@ -26,7 +26,7 @@ bool pumpUntil(platform::Runtime& runtime, const std::function<bool()>& done, do
     return false;
 }
 
-const std::string kDemoVideo = std::string(LUMETTA_CONTENT_DIR) + "/episodes/101/video.mp4";
+const std::string kDemoVideo = std::string(LUMETTA_CONTENT_DIR) + "/episodes/1/video.mp4";
 const platform::sdl::MpvVideo::OptionOverrides kHeadless = {{"vo", "null"}, {"ao", "null"}, {"force-window", "no"}};
 
 TEST(MpvVideo, ADemoFilmPlaysToItsEndAndTheEndArrivesOnTheEventThread) {

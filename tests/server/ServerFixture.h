@@ -224,9 +224,12 @@ public:
 private:
     void writeContent()
     {
+        // As the studio writes it: each item with its video's size and SHA-256, so it is answered as stored.
         writeFile(content / "catalogue.json",
-                  R"([{"id":"lost_lamp","language":"ru","device":"iPad","pk":7,"title":"Пропавшая лампа","description":"Лампа пропала."},)"
-                  R"({"id":"lost_lamp","language":"ru","device":"iPhone","pk":"p7","title":"Пропавшая лампа","description":"Лампа пропала."}])");
+                  R"([{"id":"lost_lamp","language":"ru","device":"iPad","pk":7,"title":"Пропавшая лампа","description":"Лампа пропала.",)"
+                  R"("size_bytes":200000,"sha256":"eef188d7f07af2ab8c54ce243ad5f2cd70b0aa34371609d5d081db9c689a5bc8"},)"
+                  R"({"id":"lost_lamp","language":"ru","device":"iPhone","pk":"p7","title":"Пропавшая лампа","description":"Лампа пропала.",)"
+                  R"("size_bytes":1000,"sha256":"1029ab5e365b0ac10d5d76074a4df3d606c7ad79f2783e585e398ee20b07cea1"}])");
         for (const char* pk : {"7", "p7"}) {
             writeFile(content / "episodes" / pk / "thumbnail.png", "\x89PNG thumb " + std::string(pk));
             writeFile(content / "episodes" / pk / "screenshot.png", "\x89PNG screen " + std::string(pk));
