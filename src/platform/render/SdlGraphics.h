@@ -6,11 +6,15 @@
 // logged once.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -38,7 +42,10 @@ public:
     ~SdlGraphics() override;
 
     BitmapPtr loadBitmap(const std::string& fullPath) override;
+    std::optional<Size> probePicture(const std::string& fullPath) override;
+    void setPictureBounds(const PictureBounds& bounds, std::function<void(const std::string& line)> onRefused) override;
     Size measureText(const std::string& utf8, const std::string& font, double size) override;
+    double advanceWidth(const std::string& utf8, const std::string& font, double size) override;
 
     // The opened font for a name at a pixel size (cached); never null once a font is installed.
     TTF_Font* font(const std::string& name, int pixelSize);
@@ -46,6 +53,20 @@ public:
     std::string fontFile(const std::string& name);
 
 private:
+    // The advance of every character met so far in one font at one size, in pages of 256
+    // code points, so a long text costs a look-up per character and one glyph query per
+    // character it has not met before.
+    struct Advances {
+        std::array<std::unique_ptr<std::array<std::int32_t, 256>>, 256> pages; // the BMP
+        std::unordered_map<char32_t, std::int32_t> beyond;
+    };
+    std::int32_t advanceOf(TTF_Font* font, Advances& table, char32_t c);
+    // Judges the picture and, when it fits, leaves `fd` open on it for the decoder.
+    PictureCheck judge(const std::string& fullPath, int& fd);
+
+    PictureBounds m_bounds;
+    std::function<void(const std::string&)> m_onRefused;
+    std::map<std::pair<std::string, int>, Advances> m_advances;
     std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
     std::map<std::string, std::string> m_files;
     bool m_warnedUnknown = false;
