@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
 namespace {
 
-// The object's box in the coordinates of one of its ancestors.
-Bounds boundsIn(const DisplayObject& object, const Group& ancestor) {
+// The object's box in the coordinates of one of its ancestors; none while it is not (yet) in it.
+std::optional<Bounds> boundsIn(const DisplayObject& object, const Group& ancestor) {
     Affine m = object.localTransform();
-    for (const Group* p = object.parent(); p && p != &ancestor; p = p->parent()) m = p->localTransform() * m;
+    const Group* p = object.parent();
+    for (; p && p != &ancestor; p = p->parent()) m = p->localTransform() * m;
+    if (!p) return std::nullopt;
     const Bounds local = object.localBounds();
     double xMin = 1e300, yMin = 1e300, xMax = -1e300, yMax = -1e300;
     for (Point c : {Point{local.xMin, local.yMin}, Point{local.xMax, local.yMin}, Point{local.xMax, local.yMax},
@@ -21,7 +24,7 @@ Bounds boundsIn(const DisplayObject& object, const Group& ancestor) {
         xMax = std::max(xMax, p.x);
         yMax = std::max(yMax, p.y);
     }
-    return {xMin, yMin, xMax, yMax};
+    return Bounds{xMin, yMin, xMax, yMax};
 }
 
 bool overlaps(const Bounds& a, const Bounds& b) {
@@ -89,11 +92,17 @@ void NearbyPictures::update() {
         ImagePtr image;
     };
     std::vector<Due> due;
+    bool unplaced = false;
     for (auto& entry : m_entries) {
         const ImagePtr image = entry.image.lock();
         if (!image || image->isRemoved() || entry.broken) continue;
         if (!entry.placed) {
-            entry.inContent = boundsIn(*image, view->content());
+            const auto box = boundsIn(*image, view->content());
+            if (!box) {
+                unplaced = true;
+                continue;
+            }
+            entry.inContent = *box;
             entry.placed = true;
         }
         if (image->isLoaded()) {
@@ -110,7 +119,7 @@ void NearbyPictures::update() {
         // A picture that no longer decodes stays blank; its place and its touch stay too.
         if (!m_display.load(*due[done].image)) due[done].entry->broken = true;
     }
-    m_settled = done == due.size();
+    m_settled = done == due.size() && !unplaced;
 }
 
 } // namespace platform
