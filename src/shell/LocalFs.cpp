@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/JsonDepth.h"
 #include "platform/WriteAll.h"
 
 namespace lumetta {
@@ -24,27 +25,6 @@ void syncDirectory(const std::string& dir) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-// How deep arrays and objects nest, outside strings. Counted before parsing, so a file of a
-// million opening brackets is turned away before anything recurses over it.
-bool nestsDeeperThan(const std::string& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 // A table kept behind a symbolic link is written where the link points, so the link stays.
@@ -121,7 +101,7 @@ LocalFs::Read LocalFs::decodeText(const std::string& text, std::string* why) {
         return Read{Found::Damaged, std::nullopt};
     };
     if (text.empty()) return damaged("пустой");
-    if (nestsDeeperThan(text, kMaxDepth)) return damaged("слишком глубокая вложенность");
+    if (platform::nestsDeeperThan(text, kMaxDepth)) return damaged("слишком глубокая вложенность");
     auto table = nlohmann::json::parse(text, nullptr, false);
     if (table.is_discarded()) return damaged("не JSON");
     return {Found::Loaded, std::move(table)};
