@@ -48,8 +48,11 @@ public:
         return m_graphics.measureText(text, font, size);
     }
     // The width line layout works with (Graphics::advanceWidth): additive and linear in length.
-    double advanceWidth(const std::string& text, const std::string& font, double size) {
+    double advanceWidth(std::string_view text, const std::string& font, double size) {
         return m_graphics.advanceWidth(text, font, size);
+    }
+    void advanceOffsets(std::string_view text, const std::string& font, double size, std::vector<double>& offsets) {
+        m_graphics.advanceOffsets(text, font, size, offsets);
     }
     Size contentSize() const { return m_stage.contentSize(); }
     Point contentCenter() const { return {contentSize().width / 2, contentSize().height / 2}; }

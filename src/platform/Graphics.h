@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Geometry.h"
@@ -40,8 +42,24 @@ public:
     // The width a line layout uses: the sum of the characters' advances, so the width of a
     // joined text is the sum of its parts' and a long text costs one table look-up per
     // character. Within a few units of measureText (it leaves out kerning).
-    virtual double advanceWidth(const std::string& utf8, const std::string& font, double size) {
-        return measureText(utf8, font, size).width;
+    virtual double advanceWidth(std::string_view utf8, const std::string& font, double size) {
+        return measureText(std::string(utf8), font, size).width;
+    }
+    // The advance width of every prefix of the text, in one pass: offsets[i] is the width of
+    // the first i bytes (a byte inside a character counts with the character before it), so
+    // the width of any stretch is the difference of two entries. `offsets` gets size() + 1
+    // entries.
+    virtual void advanceOffsets(std::string_view utf8, const std::string& font, double size,
+                                std::vector<double>& offsets) {
+        offsets.assign(utf8.size() + 1, 0);
+        std::size_t start = 0;
+        double width = 0;
+        for (std::size_t i = 1; i <= utf8.size(); ++i) {
+            if (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+            width += advanceWidth(utf8.substr(start, i - start), font, size);
+            for (std::size_t k = start + 1; k <= i; ++k) offsets[k] = k == i ? width : offsets[start];
+            start = i;
+        }
     }
 };
 

@@ -33,7 +33,7 @@ namespace {
 
 // Decodes one UTF-8 character at `i` and advances past it; a malformed sequence gives U+FFFD
 // and moves one byte, as the font engine reads it.
-char32_t nextCharacter(const std::string& s, std::size_t& i) {
+inline char32_t nextCharacter(std::string_view s, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b0 = byte(i);
     int extra = 0;
@@ -172,19 +172,55 @@ std::int32_t SdlGraphics::advanceOf(TTF_Font* font, Advances& table, char32_t c)
     return advance;
 }
 
-double SdlGraphics::advanceWidth(const std::string& utf8, const std::string& fontName, double size) {
+SdlGraphics::Advances* SdlGraphics::advancesFor(const std::string& fontName, double size, TTF_Font*& f) {
     const int pixelSize = std::max(1, static_cast<int>(std::lround(size)));
-    TTF_Font* f = font(fontName, pixelSize);
-    if (!f || utf8.empty()) return 0;
-    Advances& table = m_advances[{fontName, pixelSize}];
+    // Layout asks again and again in one font: the last font's table is at hand without a search.
+    if (!m_lastAdvances || m_lastAdvanceSize != pixelSize || m_lastAdvanceFont != fontName) {
+        m_lastAdvanceFontHandle = font(fontName, pixelSize);
+        m_lastAdvances = &m_advances[{fontName, pixelSize}];
+        m_lastAdvanceFont = fontName;
+        m_lastAdvanceSize = pixelSize;
+    }
+    f = m_lastAdvanceFontHandle;
+    return f ? m_lastAdvances : nullptr;
+}
+
+template <class Each>
+std::int64_t SdlGraphics::walkAdvances(std::string_view utf8, TTF_Font* f, Advances& table, Each each) {
     std::int64_t width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         // Plain ASCII is most of every text: its look-up needs no decoding.
         const char32_t c = b < 0x80 ? (++i, b) : nextCharacter(utf8, i);
-        width += advanceOf(f, table, c);
+        const std::int32_t* known = nullptr;
+        if (c < 0x10000)
+            if (const auto* page = table.pages[c >> 8].get(); page && (*page)[c & 0xFF] >= 0) known = &(*page)[c & 0xFF];
+        width += known ? *known : advanceOf(f, table, c);
+        each(i, width);
     }
-    return static_cast<double>(width);
+    return width;
+}
+
+double SdlGraphics::advanceWidth(std::string_view utf8, const std::string& fontName, double size) {
+    TTF_Font* f = nullptr;
+    Advances* table = advancesFor(fontName, size, f);
+    if (!table || utf8.empty()) return 0;
+    return static_cast<double>(walkAdvances(utf8, f, *table, [](std::size_t, std::int64_t) {}));
+}
+
+void SdlGraphics::advanceOffsets(std::string_view utf8, const std::string& fontName, double size,
+                                 std::vector<double>& offsets) {
+    offsets.assign(utf8.size() + 1, 0);
+    TTF_Font* f = nullptr;
+    Advances* table = advancesFor(fontName, size, f);
+    if (!table) return;
+    std::size_t filled = 0;
+    walkAdvances(utf8, f, *table, [&](std::size_t after, std::int64_t width) {
+        // The bytes inside the character keep the width before it.
+        for (std::size_t k = filled + 1; k < after; ++k) offsets[k] = offsets[filled];
+        offsets[after] = static_cast<double>(width);
+        filled = after;
+    });
 }
 
 Size SdlGraphics::measureText(const std::string& utf8, const std::string& fontName, double size) {
