@@ -90,6 +90,7 @@ void Playback::deleteCurrent() {
     if (isSafeFileName(record->videoFile)) {
         const std::string partial = m_ctx.platform.files.path(partialName(record->videoFile), platform::BaseDir::Documents);
         std::remove(partial.c_str());
+        std::remove(platform::resumeValidatorPath(partial).c_str());
     }
     // Whatever the removal gave: a vanished file must not keep the episode off the catalogue.
     record->is_downloaded = false;
