@@ -139,8 +139,12 @@ void CatalogueUpdate::onOffer(const platform::AlertAnswer& answer) {
 
 std::optional<std::vector<EpisodeRecord>> CatalogueUpdate::parseCatalogue(const std::string& body) {
     // The stored tables' decoder, with its bound on nesting: a list is only ever one level deep.
-    const auto decoded = LocalFs::decodeText(body);
-    if (!decoded.table) return std::nullopt;
+    std::string why;
+    const auto decoded = LocalFs::decodeText(body, &why);
+    if (!decoded.table) {
+        m_ctx.log("[Update] список не разобран: " + why);
+        return std::nullopt;
+    }
     const nlohmann::json& list = *decoded.table;
     if (!list.is_array() || list.empty()) return std::nullopt;
 
