@@ -12,7 +12,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libmpv-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev
   libmicrohttpd-dev
   librsvg2-bin imagemagick lame ffmpeg python3 jq
   fonts-comfortaa fonts-dejavu-core
@@ -24,7 +24,7 @@ run_packages=(
 # is stopped below. openssl makes the HTTPS test's private CA.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx xvfb xauth
+  nginx xvfb xauth xdotool
   curl
   clang libclang-rt-14-dev openssl
 )
