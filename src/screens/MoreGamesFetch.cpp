@@ -262,7 +262,8 @@ void MoreGamesFetch::onPicture(const NewEntry& entry, const platform::HttpRespon
         m_ctx.log(lines().pictureNetworkError);
     } else if (response.status == 200) {
         m_ctx.log(lines().pictureOk);
-        if (m_ctx.platform.display.newImage(partial)) {
+        // By its full path: a documents directory given as a relative path is no resource name.
+        if (m_ctx.platform.display.graphics().loadBitmap(partial)) {
             std::filesystem::rename(partial, target, ec);
             if (ec) m_ctx.log("[MoreGames] Не удалось сохранить изображение " + entry.img);
         } else {
