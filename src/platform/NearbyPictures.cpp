@@ -14,17 +14,7 @@ std::optional<Bounds> boundsIn(const DisplayObject& object, const Group& ancesto
     const Group* p = object.parent();
     for (; p && p != &ancestor; p = p->parent()) m = p->localTransform() * m;
     if (!p) return std::nullopt;
-    const Bounds local = object.localBounds();
-    double xMin = 1e300, yMin = 1e300, xMax = -1e300, yMax = -1e300;
-    for (Point c : {Point{local.xMin, local.yMin}, Point{local.xMax, local.yMin}, Point{local.xMax, local.yMax},
-                    Point{local.xMin, local.yMax}}) {
-        const Point p = m.apply(c);
-        xMin = std::min(xMin, p.x);
-        yMin = std::min(yMin, p.y);
-        xMax = std::max(xMax, p.x);
-        yMax = std::max(yMax, p.y);
-    }
-    return Bounds{xMin, yMin, xMax, yMax};
+    return transformedBox(m, object.localBounds());
 }
 
 bool overlaps(const Bounds& a, const Bounds& b) {
