@@ -44,8 +44,12 @@ Reklama::~Reklama() {
 
 std::string Reklama::storedFileName() const { return m_ctx.profile.language + ".reklama.json"; }
 
+// A stored or downloaded list is read whole: held to what the server's answer may be, which a
+// list of crossPromotionMaxEntries bounded entries never comes near.
+std::size_t Reklama::listBytes() const { return static_cast<std::size_t>(m_ctx.settings.httpMaxRequestBytes); }
+
 void Reklama::adsLoad() {
-    const auto table = m_ctx.localfs->loadTable(storedFileName());
+    const auto table = m_ctx.localfs->loadTable(storedFileName(), platform::BaseDir::Documents, listBytes());
     if (table && adsRead(*table)) {
         m_ctx.log("загрузили локальную рекламу");
         return;
@@ -167,7 +171,7 @@ void Reklama::onListDownloaded(const platform::HttpResponse& response) {
 }
 
 void Reklama::readDownloadedList() {
-    const auto table = m_ctx.localfs->loadTable(storedFileName(), platform::BaseDir::Temporary);
+    const auto table = m_ctx.localfs->loadTable(storedFileName(), platform::BaseDir::Temporary, listBytes());
     if (!table || !table->is_array() || table->empty()) {
         m_ctx.log("новой рекламы нет");
         return;

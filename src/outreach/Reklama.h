@@ -92,6 +92,7 @@ private:
     void appendAll(const nlohmann::json& items);
     void keepBelowNewScreens();
     std::string storedFileName() const;
+    std::size_t listBytes() const;
 
     AppContext& m_ctx;
     std::optional<std::vector<AdEntry>> m_list;

@@ -109,7 +109,8 @@ void MoreGamesFetch::step() {
     case Step::Done: return;
     case Step::Read: {
         // A file that cannot be read gives no entries.
-        auto table = m_ctx.localfs->loadTable(kServerListFile, platform::BaseDir::Temporary);
+        auto table = m_ctx.localfs->loadTable(kServerListFile, platform::BaseDir::Temporary,
+                                              static_cast<std::size_t>(m_ctx.settings.httpMaxRequestBytes));
         m_serverList = table && table->is_array() ? std::move(*table) : nlohmann::json::array();
         m_step = Step::Pick;
         return;

@@ -127,7 +127,9 @@ void PageMoreGames::pageStep() {
         m_screen->insert(2, m_scroll); // above the background and the ribbon, under the top overlay
         m_content = m_ctx.platform.display.newGroup();
 
-        auto table = m_ctx.localfs->loadTable(kStoredFile);
+        // Held to what the server's answer may be: a list of a hundred entries is far less.
+        auto table = m_ctx.localfs->loadTable(kStoredFile, platform::BaseDir::Documents,
+                                              static_cast<std::size_t>(m_ctx.settings.httpMaxRequestBytes));
         if (table && table->is_array()) {
             m_stored = std::move(*table);
             m_ctx.log("[MoreGames] Локальные настройки успешно загружены");

@@ -41,7 +41,7 @@ void LocalFs::log(const std::string& line) const {
     if (m_console) m_console->print(line);
 }
 
-LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir) {
+LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir, std::size_t maxBytes) {
     if (name.empty()) return {};
     const std::string path = m_files.path(name, dir);
     const auto found = [&](Found f, const std::string& why) {
@@ -67,7 +67,7 @@ LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir)
         ::close(fd);
         return found(Found::Unreadable, why);
     }
-    if (static_cast<std::size_t>(st.st_size) > kMaxBytes) {
+    if (static_cast<std::size_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return found(Found::Damaged, "слишком большой (" + std::to_string(st.st_size) + " байт)");
     }
@@ -80,7 +80,7 @@ LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) readError = errno;
         else if (n == 0) break;
-        else if (text.size() + static_cast<std::size_t>(n) > kMaxBytes) {
+        else if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
             ::close(fd);
             return found(Found::Damaged, "слишком большой");
         } else text.append(buffer, static_cast<std::size_t>(n));
@@ -107,8 +107,9 @@ LocalFs::Read LocalFs::decodeText(const std::string& text, std::string* why) {
     return {Found::Loaded, std::move(table)};
 }
 
-std::optional<nlohmann::json> LocalFs::loadTable(const std::string& name, platform::BaseDir dir) {
-    return readTable(name, dir).table;
+std::optional<nlohmann::json> LocalFs::loadTable(const std::string& name, platform::BaseDir dir,
+                                                std::size_t maxBytes) {
+    return readTable(name, dir, maxBytes).table;
 }
 
 void LocalFs::markDamaged(const std::string& name, platform::BaseDir dir) {
