@@ -8,7 +8,7 @@
 //
 //   bench_text [--runs 11]
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,12 +45,20 @@ std::string prose(std::size_t bytes) {
     return text;
 }
 
+// The event thread's own CPU time: on a machine shared with other work, time spent waiting for
+// a core is not the layout's.
+double threadMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double medianMs(int runs, const std::function<void()>& work) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadMs();
         work();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(threadMs() - start);
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
                         ->numChildren();
     });
 
-    std::printf("text layout, %s at %.0f, box %.0f wide, medians of %d runs (%d for blocks)\n", kFont, kSize,
+    std::printf("text layout, %s at %.0f, box %.0f wide, thread CPU time, medians of %d runs (%d for blocks)\n", kFont, kSize,
                 kBoxWidth, runs, blockRuns);
     report("line breaks of the text (wrapLines)", wrap, true);
     report("width of one line (advanceWidth)", width, true);

@@ -134,8 +134,10 @@ std::vector<WrappedLine> wrapLines(platform::Display& display, std::string_view 
     double lineWidth = 0;
     // False once the last line allowed has been made.
     const auto finishLine = [&](bool endsParagraph) {
+        const std::size_t length = line.size();
         lines.push_back({std::move(line), endsParagraph});
         line.clear();
+        line.reserve(length + 16); // the next line is about as long: one allocation for it
         lineWidth = 0;
         return lines.size() < maxLines;
     };
