@@ -9,15 +9,22 @@ rm -rf "$out"
 mkdir -p "$out/data"
 cd "$out"
 
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; }
+# The servers are started inside $(...), a subshell whose variables the script never sees:
+# their ids go into files, so that the cleanup finds them.
+cleanup() {
+  for f in "$out"/*.pid; do
+    [ -e "$f" ] || continue
+    kill "$(cat "$f")" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+}
 trap cleanup EXIT
 
 # Starts a program that prints its address on its first line; echoes the port.
 start_listening() {
   local log=$1; shift
   "$@" > "$log" 2>&1 &
-  pids+=($!)
+  echo $! > "$out/$log.pid"
   for _ in $(seq 1 100); do
     local port
     port=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1 | sed 's/.*://')
