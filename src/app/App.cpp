@@ -63,6 +63,12 @@ ElementDescriptor borderDescriptor(double width, double height, platform::Anchor
 App::App(platform::Platform& platform, Settings settings, platform::Size screenPixels, bool debug)
     : m_ctx(std::make_unique<AppContext>(platform, std::move(settings), configure(platform.console, screenPixels))) {
     m_ctx->_DEBUG = debug;
+    // Every picture the app decodes is held to the bounds first, wherever it comes from.
+    const Settings& s = m_ctx->settings;
+    const auto pixels = [](long v) { return static_cast<int>(std::min<long>(v, 1L << 30)); };
+    platform.display.graphics().setPictureBounds(
+        {.maxWidth = pixels(s.pictureMaxWidth), .maxHeight = pixels(s.pictureMaxHeight), .maxFileBytes = s.pictureMaxBytes},
+        [&console = platform.console](const std::string& line) { console.print(line); });
 }
 
 App::~App() {

@@ -8,7 +8,9 @@
 #include "shell/AppContext.h"
 #include "shell/EpisodeFileNames.h"
 #include "shell/EpisodeId.h"
+#include "shell/LocalFs.h"
 #include "shell/Screen.h"
+#include "shell/TextBound.h"
 #include "shell/Texts.h"
 #include "shell/UrlEncode.h"
 
@@ -33,6 +35,19 @@ const char* wrongField(const nlohmann::json& item) {
 }
 
 } // namespace
+
+CatalogueUpdate::CatalogueVideo CatalogueUpdate::videoOf(const nlohmann::json& item, const std::string& where) const {
+    CatalogueVideo video;
+    if (auto it = item.find("size_bytes"); it != item.end()) {
+        video.size_bytes = EpisodeRecord::videoSizeFrom(*it);
+        if (!video.size_bytes) m_ctx.log(where + "поле \"size_bytes\" неверно, видео проверяется без него");
+    }
+    if (auto it = item.find("sha256"); it != item.end()) {
+        video.sha256 = EpisodeRecord::videoHashFrom(*it);
+        if (!video.sha256) m_ctx.log(where + "поле \"sha256\" неверно, видео проверяется без него");
+    }
+    return video;
+}
 
 CatalogueUpdate::~CatalogueUpdate() {
     if (m_spin) m_spin->cancel();
@@ -124,11 +139,21 @@ void CatalogueUpdate::onOffer(const platform::AlertAnswer& answer) {
 }
 
 std::optional<std::vector<EpisodeRecord>> CatalogueUpdate::parseCatalogue(const std::string& body) {
-    const auto list = nlohmann::json::parse(body, nullptr, false);
-    if (list.is_discarded() || !list.is_array() || list.empty()) return std::nullopt;
+    // The stored tables' decoder, with its bound on nesting: a list is only ever one level deep.
+    std::string why;
+    const auto decoded = LocalFs::decodeText(body, &why);
+    if (!decoded.table) {
+        m_ctx.log("[Update] список не разобран: " + why);
+        return std::nullopt;
+    }
+    const nlohmann::json& list = *decoded.table;
+    if (!list.is_array() || list.empty()) return std::nullopt;
 
     const std::string& language = m_ctx.profile.language;
     const std::string& device = m_ctx.profile.update_device;
+    const auto maxNew = static_cast<std::size_t>(std::max<long>(1, m_ctx.settings.catalogueMaxNewEpisodes));
+    const auto maxText = static_cast<std::size_t>(std::max<long>(1, m_ctx.settings.textMaxBytes));
+    std::size_t leftForLater = 0;
     std::vector<EpisodeRecord> found;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& item = list[i];
@@ -148,8 +173,17 @@ std::optional<std::vector<EpisodeRecord>> CatalogueUpdate::parseCatalogue(const 
             m_ctx.log(where + "недопустимый id");
             continue;
         }
+        const CatalogueVideo video = videoOf(item, where);
         if (auto* known = m_ctx.findEpisode(id)) {
             if (known->pk != item["pk"]) known->pk = item["pk"];
+            // The video's checks follow the server, as its key does: a video replaced there is
+            // checked against its new size and hash.
+            known->size_bytes = video.size_bytes;
+            known->sha256 = video.sha256;
+            continue;
+        }
+        if (found.size() >= maxNew) {
+            ++leftForLater;
             continue;
         }
         EpisodeRecord record;
@@ -158,13 +192,22 @@ std::optional<std::vector<EpisodeRecord>> CatalogueUpdate::parseCatalogue(const 
         const EpisodeFileNames names = episodeFileNames(id, language);
         record.thumbnail = names.thumbnail;
         record.screenshot = names.screenshot;
-        record.header = item["title"].get<std::string>();
-        record.text = item["description"].get<std::string>();
+        bool titleCut = false, descriptionCut = false;
+        record.header = boundedText(item["title"].get<std::string>(), maxText, &titleCut);
+        record.text = boundedText(item["description"].get<std::string>(), maxText, &descriptionCut);
+        if (titleCut || descriptionCut)
+            m_ctx.log("[Update] элемент списка " + std::to_string(i + 1) + ": текст длиннее " +
+                      std::to_string(maxText) + " байт обрезан");
+        record.size_bytes = video.size_bytes;
+        record.sha256 = video.sha256;
         record.is_new = true;
         record.videoFile = names.video;
         record.size = 158;
         found.push_back(std::move(record));
     }
+    if (leftForLater > 0)
+        m_ctx.log("[Update] новых эпизодов больше " + std::to_string(maxNew) + ": ещё " + std::to_string(leftForLater) +
+                  " будут предложены при следующем обновлении");
     if (found.empty()) return std::nullopt;
     return found;
 }
@@ -202,7 +245,9 @@ void CatalogueUpdate::processUpdateJobs() {
         const Picture& picture = job.elements.front();
         const std::string pending = m_ctx.platform.files.path(pendingName(picture.name), platform::BaseDir::Documents);
         m_transfer = m_ctx.platform.http.download(
-            {.url = picture.url, .downloadMode = platform::DownloadMode::Replace}, pending,
+            {.url = picture.url, .maxBodyBytes = m_ctx.settings.pictureMaxBytes,
+             .downloadMode = platform::DownloadMode::Replace},
+            pending,
             {.onProgress = {}, .onDone = [this](const platform::HttpResponse& response) { onPicture(response); }});
         return;
     }

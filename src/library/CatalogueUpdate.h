@@ -34,8 +34,10 @@ public:
 
     void update();
 
-    // The new records of a list body, in list order; none when nothing is new. Known records
-    // take the item's pk when it differs (in memory; the next save stores it).
+    // The new records of a list body, in list order, at most catalogueMaxNewEpisodes of them
+    // (the rest are offered by the next update); none when nothing is new. Known records take
+    // the item's pk, "size_bytes" and "sha256" (in memory; the next save stores them). Titles
+    // and descriptions are held to textMaxBytes.
     std::optional<std::vector<EpisodeRecord>> parseCatalogue(const std::string& body);
 
     struct Picture {
@@ -60,6 +62,11 @@ public:
     static std::string pendingName(const std::string& name) { return name + ".download"; }
 
 private:
+    struct CatalogueVideo {
+        std::optional<std::int64_t> size_bytes;
+        std::optional<std::string> sha256;
+    };
+    CatalogueVideo videoOf(const nlohmann::json& item, const std::string& where) const;
     void spinUpdateButton();
     void onList(const platform::HttpResponse& response);
     void onOffer(const platform::AlertAnswer& answer);

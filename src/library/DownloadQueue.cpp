@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "library/Library.h"
+#include "library/VideoCheck.h"
 #include "shell/AppContext.h"
 #include "shell/EpisodeFileNames.h"
 #include "shell/Texts.h"
@@ -130,6 +131,10 @@ void DownloadQueue::startHead() {
     platform::HttpRequest request;
     request.url = head.link;
     request.downloadMode = platform::DownloadMode::Resume;
+    if (const EpisodeRecord* record = m_ctx.findEpisode(head.id); record && checksWholeVideo(*record)) {
+        request.hashSha256 = true;
+        request.resumeWithoutValidator = true;
+    }
     platform::DownloadCallbacks callbacks;
     callbacks.onProgress = [this](const platform::DownloadProgress& p) {
         onDownloadEvent({.phase = p.phase == platform::DownloadProgress::Phase::Began ? DownloadEvent::Phase::Began
@@ -139,6 +144,9 @@ void DownloadQueue::startHead() {
     };
     callbacks.onDone = [this](const platform::HttpResponse& r) {
         onDownloadEvent({.isError = r.isNetworkError,
+                         .rangeMismatch = r.rangeMismatch,
+                         .endKnown = r.endKnown,
+                         .sha256 = r.sha256,
                          .phase = DownloadEvent::Phase::Ended,
                          .status = r.status,
                          .bytesExpected = r.bytesExpected,
@@ -149,7 +157,9 @@ void DownloadQueue::startHead() {
 }
 
 void DownloadQueue::onDownloadEvent(const DownloadEvent& event) {
-    if (event.isError) {
+    if (event.rangeMismatch) {
+        onRangeMismatch();
+    } else if (event.isError) {
         onNetworkError();
     } else if (event.phase == DownloadEvent::Phase::Ended) {
         onEnded(event);
@@ -227,8 +237,11 @@ void DownloadQueue::onEnded(const DownloadEvent& event) {
         m_ctx.needUpdatePage = true;
         return;
     }
+    failHead();
+}
 
-    removePartial(head.file);
+void DownloadQueue::failHead() {
+    removePartial(m_ctx.list.front().file);
     finishHead(false);
     startNextOrStop();
     m_ctx.library->save_settings();
@@ -236,19 +249,46 @@ void DownloadQueue::onEnded(const DownloadEvent& event) {
     m_ctx.needUpdatePage = true;
 }
 
+void DownloadQueue::onRangeMismatch() {
+    if (m_ctx.list.empty()) {
+        m_ctx.now_downloading = false;
+        m_ctx.needUpdatePage = true;
+        return;
+    }
+    const QueueEntry& head = m_ctx.list.front();
+    // The ".part" is no beginning of what the server has now: kept, it would fail every later
+    // try the same way. It goes, and the video starts over once.
+    removePartial(head.file);
+    if (!m_restartedAfterRefusedRange) {
+        m_ctx.log("частичный файл не подошёл к ответу сервера, скачивание заново: " + head.id);
+        m_restartedAfterRefusedRange = true;
+        startHead();
+        return;
+    }
+    m_ctx.log("ответ сервера не подошёл и после начала заново: " + head.id);
+    failHead();
+}
+
 bool DownloadQueue::promoteHead(const DownloadEvent& event) {
     const QueueEntry& head = m_ctx.list.front();
-    if (event.bytesExpected >= 0 && event.bytesTransferred != event.bytesExpected) {
-        m_ctx.log("размер видео не совпал с ожидаемым: " + head.id + " (" + std::to_string(event.bytesTransferred) +
-                  " из " + std::to_string(event.bytesExpected) + ")");
+    const EpisodeRecord* record = m_ctx.findEpisode(head.id);
+    if (!record) return false;
+    if (const auto problem = videoProblem({.announced = event.bytesExpected,
+                                           .fileBytes = event.bytesTransferred,
+                                           .endKnown = event.endKnown,
+                                           .sha256 = event.sha256},
+                                          *record)) {
+        m_ctx.log(*problem);
         return false;
     }
     std::error_code ec;
-    fs::rename(documentsPath(head.file + kPartialSuffix), documentsPath(head.file), ec);
+    const std::string partial = documentsPath(head.file + kPartialSuffix);
+    fs::rename(partial, documentsPath(head.file), ec);
     if (ec) {
         m_ctx.log("не удалось сохранить видео: " + head.id);
         return false;
     }
+    fs::remove(platform::resumeValidatorPath(partial), ec);
     return true;
 }
 
@@ -281,7 +321,9 @@ bool DownloadQueue::looksLikeFullDisk() const {
 
 void DownloadQueue::removePartial(const std::string& file) const {
     std::error_code ec;
-    fs::remove(documentsPath(file + kPartialSuffix), ec);
+    const std::string partial = documentsPath(file + kPartialSuffix);
+    fs::remove(partial, ec);
+    fs::remove(platform::resumeValidatorPath(partial), ec);
 }
 
 std::string DownloadQueue::documentsPath(const std::string& name) const {

@@ -7,7 +7,10 @@
 //   const QueueEntry& head = ctx.list.front();            // screens read head.progress each second
 //
 // A download cut by a network error keeps its ".part"; the next download of that episode asks
-// only for the rest (a Range request), so a flaky connection does not cost the whole video again.
+// only for the rest (a Range request with If-Range, so a video changed on the server comes
+// whole), so a flaky connection does not cost the whole video again. A ".part" becomes the
+// video only when it passes the checks of library/VideoCheck.h; a resume whose answer does not
+// continue it starts the video over, once.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,9 @@ struct EpisodeRecord;
 struct DownloadEvent {
     enum class Phase { Began, Progress, Ended };
     bool isError = false;             // a network error (no answer, or the answer broke off)
+    bool rangeMismatch = false;       // the answer did not continue the ".part" (with isError)
+    bool endKnown = false;            // Ended: the answer marked where its body ends
+    std::string sha256;               // Ended: of the file, when asked for
     Phase phase = Phase::Progress;
     int status = 0;                   // Ended only
     std::int64_t bytesExpected = -1;  // of the whole file; -1 when the server gave no size
@@ -68,6 +74,8 @@ private:
     void onProgress(const DownloadEvent& event);
     void onNetworkError();
     void onEnded(const DownloadEvent& event);
+    void onRangeMismatch();
+    void failHead();
     bool promoteHead(const DownloadEvent& event);
     void finishHead(bool downloaded);
     void startNextOrStop();

@@ -18,6 +18,30 @@ bool wholeInInt64(double v) { return std::isfinite(v) && v == std::floor(v) && v
 
 } // namespace
 
+std::optional<std::int64_t> EpisodeRecord::videoSizeFrom(const nlohmann::json& value) {
+    // Whole bytes within what a double holds exactly, as JSON readers elsewhere keep them.
+    constexpr std::int64_t kLargest = 1LL << 53;
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v > 0 && v <= static_cast<std::uint64_t>(kLargest)) return static_cast<std::int64_t>(v);
+    } else if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        if (v > 0 && v <= kLargest) return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> EpisodeRecord::videoHashFrom(const nlohmann::json& value) {
+    if (!value.is_string()) return std::nullopt;
+    std::string hex = value.get<std::string>();
+    if (hex.size() != 64) return std::nullopt;
+    for (char& c : hex) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    return hex;
+}
+
 std::string EpisodeRecord::pkText() const {
     if (pk.is_string()) return pk.get<std::string>();
     if (pk.is_number_integer() || pk.is_number_unsigned()) return pk.dump();
@@ -36,7 +60,7 @@ bool EpisodeRecord::isKeepable(std::string_view language) const {
 }
 
 nlohmann::json EpisodeRecord::toJson() const {
-    return {
+    nlohmann::json j = {
         {"id", id},
         {"pk", pk},
         {"thumbnail", thumbnail},
@@ -51,6 +75,9 @@ nlohmann::json EpisodeRecord::toJson() const {
         // 158, not 158.0: a whole size stays a whole number in the file.
         {"size", wholeInInt64(size) ? nlohmann::json(static_cast<long long>(size)) : nlohmann::json(size)},
     };
+    if (size_bytes) j["size_bytes"] = *size_bytes;
+    if (sha256) j["sha256"] = *sha256;
+    return j;
 }
 
 std::optional<EpisodeRecord> EpisodeRecord::fromJson(const nlohmann::json& j, std::string* why) {
@@ -104,6 +131,9 @@ std::optional<EpisodeRecord> EpisodeRecord::fromJson(const nlohmann::json& j, st
     if (!flag("is_downloaded", r.is_downloaded) || !flag("now_downloading", r.now_downloading) ||
         !flag("is_favourite", r.is_favourite) || !flag("is_new", r.is_new))
         return reject("нет флага " + missing);
+    // Optional, and only checks of a download: a damaged value is dropped, the record kept.
+    if (auto it = j.find("size_bytes"); it != j.end()) r.size_bytes = videoSizeFrom(*it);
+    if (auto it = j.find("sha256"); it != j.end()) r.sha256 = videoHashFrom(*it);
     return r;
 }
 

@@ -1,7 +1,9 @@
 // One episode of the library, as stored in "lumetta.settings" (one JSON object per record,
-// with exactly these keys).
+// with these keys; "size_bytes" and "sha256" only when the catalogue gave them, and a file
+// written before they existed reads as records without them).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,14 @@ struct EpisodeRecord {
     bool is_new = false;
     std::string videoFile;     // stored as "video": {"file": ...}
     double size = kDefaultSize;
+    // What the catalogue says the video is, so a download can be checked against it.
+    std::optional<std::int64_t> size_bytes; // its length in bytes, above 0
+    std::optional<std::string> sha256;      // its SHA-256, 64 lowercase hexadecimal digits
+
+    // The catalogue's "size_bytes" and "sha256" as a record keeps them: none for a value of
+    // the wrong type or form (which the caller may report).
+    static std::optional<std::int64_t> videoSizeFrom(const nlohmann::json& value);
+    static std::optional<std::string> videoHashFrom(const nlohmann::json& value);
 
     // pk as it goes into a server path: whole numbers without a fraction, text verbatim.
     std::string pkText() const;

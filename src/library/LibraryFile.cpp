@@ -109,12 +109,22 @@ std::string libraryFileText(const std::vector<EpisodeRecord>& records, const std
         appendKey(out, "screenshot");
         appendString(out, r.screenshot);
         out += ',';
+        if (r.sha256) {
+            appendKey(out, "sha256");
+            appendString(out, *r.sha256);
+            out += ',';
+        }
         appendKey(out, "size");
         if (r.size == std::floor(r.size) && std::fabs(r.size) < 9.2e18)
             out += std::to_string(static_cast<long long>(r.size));
         else
             out += nlohmann::json(r.size).dump();
         out += ',';
+        if (r.size_bytes) {
+            appendKey(out, "size_bytes");
+            out += std::to_string(*r.size_bytes);
+            out += ',';
+        }
         appendKey(out, "text");
         appendString(out, r.text);
         out += ',';

@@ -102,6 +102,7 @@ void Playback::deleteCurrent() {
     if (isEpisodeFileName(video, m_ctx.profile.language)) {
         const std::string partial = m_ctx.platform.files.path(partialName(video), platform::BaseDir::Documents);
         std::remove(partial.c_str());
+        std::remove(platform::resumeValidatorPath(partial).c_str());
     }
 }
 

@@ -1,6 +1,9 @@
 #include "outreach/Push.h"
 
+#include <algorithm>
+
 #include "shell/AppContext.h"
+#include "shell/TextBound.h"
 
 namespace lumetta {
 
@@ -62,7 +65,9 @@ void PushNotifications::onNotification(const platform::Notification& n) {
     }
     if (n.type != "remote" && n.type != "local") return;
 
-    const std::string event = withoutSecrets(jsonText(n.raw));
+    // What a message carries is outside input: the alert and the console get a bounded text.
+    const auto most = static_cast<std::size_t>(std::max<long>(1, m_ctx.settings.textMaxBytes));
+    const std::string event = boundedText(withoutSecrets(jsonText(n.raw)), most);
     std::string text;
     if (n.custom.is_object() && n.custom.contains("message")) {
         const auto& message = n.custom["message"];
@@ -70,6 +75,9 @@ void PushNotifications::onNotification(const platform::Notification& n) {
     } else {
         text = "Получено сообщение: " + event;
     }
+    bool cut = false;
+    text = boundedText(text, most, &cut);
+    if (cut) m_ctx.log("onNotification: текст длиннее " + std::to_string(most) + " байт обрезан");
     m_ctx.platform.dialogs.showAlert("Внимание!", text, {"OK"}, {});
     m_ctx.log("onNotification [" + n.type + "]:  " + event);
 }

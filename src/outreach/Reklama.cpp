@@ -1,5 +1,6 @@
 #include "outreach/Reklama.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "shell/ShapedTable.h"
 #include "shell/SafeLink.h"
 #include "shell/Screen.h"
+#include "shell/TextBound.h"
 
 namespace lumetta {
 
@@ -43,8 +45,13 @@ Reklama::~Reklama() {
 
 std::string Reklama::storedFileName() const { return m_ctx.profile.language + ".reklama.json"; }
 
+// A stored or downloaded list is read whole: held to what the server's answer may be, which a
+// list of crossPromotionMaxEntries bounded entries never comes near.
+std::size_t Reklama::listBytes() const { return static_cast<std::size_t>(m_ctx.settings.httpMaxRequestBytes); }
+
 void Reklama::adsLoad() {
-    const auto table = loadShapedTable(*m_ctx.localfs, storedFileName(), isListTable);
+    const auto table = loadShapedTable(*m_ctx.localfs, storedFileName(), isListTable, platform::BaseDir::Documents,
+                                       listBytes());
     if (table && adsRead(*table)) {
         m_ctx.log("загрузили локальную рекламу");
         return;
@@ -55,8 +62,21 @@ void Reklama::adsLoad() {
 bool Reklama::adsRead(const nlohmann::json& table) {
     if (!table.is_array()) return false;
     m_list.emplace();
-    for (const auto& item : table) appendFrom(item);
+    appendAll(table);
     return true;
+}
+
+void Reklama::appendAll(const nlohmann::json& items) {
+    const auto most = static_cast<std::size_t>(std::max<long>(0, m_ctx.settings.crossPromotionMaxEntries));
+    std::size_t seen = 0;
+    for (const auto& item : items) {
+        if (++seen > most) {
+            m_ctx.log("реклама: в списке " + std::to_string(items.size()) + " записей, взяты первые " +
+                      std::to_string(most));
+            break;
+        }
+        appendFrom(item);
+    }
 }
 
 void Reklama::adsInit() {
@@ -83,11 +103,16 @@ void Reklama::appendFrom(const nlohmann::json& item) {
 void Reklama::set(const std::string& text, const std::string& link, const std::string& headline) {
     if (!m_list) m_list.emplace();
     if (text.empty() || link.empty() || headline.empty()) return;
-    if (!isOpenableLink(link)) {
+    const auto most = static_cast<std::size_t>(std::max<long>(1, m_ctx.settings.textMaxBytes));
+    // A link is opened whole or not at all: cut, it would lead somewhere else.
+    if (link.size() > most || !isOpenableLink(link)) {
         m_ctx.log("реклама без безопасной ссылки пропущена: " + printableLink(link));
         return;
     }
-    m_list->push_back({headline, text, link});
+    bool cut = false, headlineCut = false;
+    AdEntry entry{boundedText(headline, most, &headlineCut), boundedText(text, most, &cut), link};
+    if (cut || headlineCut) m_ctx.log("реклама: текст длиннее " + std::to_string(most) + " байт обрезан");
+    m_list->push_back(std::move(entry));
 }
 
 int Reklama::adsSize() const { return m_list ? static_cast<int>(m_list->size()) : 0; }
@@ -114,6 +139,8 @@ void Reklama::adsLoadFromNet() {
         platform::HttpRequest request;
         request.url = m_ctx.settings.serverBase + kListPath;
         request.downloadMode = platform::DownloadMode::Replace;
+        // Read into memory whole once it is here: held to what a request's answer may be.
+        request.maxBodyBytes = m_ctx.settings.httpMaxRequestBytes;
         m_download = m_ctx.platform.http.download(request, m_ctx.platform.files.path(storedFileName(), platform::BaseDir::Temporary),
                                                   {.onDone = [this](const platform::HttpResponse& r) { onListDownloaded(r); }});
         return;
@@ -146,14 +173,14 @@ void Reklama::onListDownloaded(const platform::HttpResponse& response) {
 }
 
 void Reklama::readDownloadedList() {
-    const auto table = m_ctx.localfs->loadTable(storedFileName(), platform::BaseDir::Temporary);
+    const auto table = m_ctx.localfs->loadTable(storedFileName(), platform::BaseDir::Temporary, listBytes());
     if (!table || !table->is_array() || table->empty()) {
         m_ctx.log("новой рекламы нет");
         return;
     }
     adsClear();
     m_list.emplace(); // every entry may be dropped: the list is then empty, not absent
-    for (const auto& item : *table) appendFrom(item);
+    appendAll(*table);
     adsSave();
     m_ctx.log("загрузили интернет рекламу");
 }

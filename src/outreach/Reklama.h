@@ -2,7 +2,8 @@
 // the maker slides in from the left or the right, a picture in the bottom corner with a slanted
 // headline and text. Touching the text opens the app's link; any other touch takes the banner
 // away. The ads come from a list kept in "ru.reklama.json", replaced by the server's list
-// whenever that has entries; without a stored list the app starts from one built-in ad.
+// whenever that has entries; without a stored list the app starts from one built-in ad. A list
+// is held to crossPromotionMaxEntries entries and each text to textMaxBytes.
 //
 // Its 200 ms timer starts when the module is made and runs for the app's life, outside the
 // screens' stashes, so the banner shows on every screen.
@@ -59,7 +60,8 @@ public:
 
     void adsInit();
     // Appends an entry (text, link, headline in this order) when all three are non-empty and
-    // the link is one the system may open; makes the list if it is absent.
+    // the link is one the system may open (and no longer than textMaxBytes); the texts are cut
+    // to textMaxBytes. Makes the list if it is absent.
     void set(const std::string& text, const std::string& link, const std::string& headline);
     int adsSize() const;
     void adsClear();
@@ -86,8 +88,11 @@ private:
     void onListDownloaded(const platform::HttpResponse& response);
     void readDownloadedList();
     void appendFrom(const nlohmann::json& item);
+    // At most crossPromotionMaxEntries of a list's items, with a console line for the rest.
+    void appendAll(const nlohmann::json& items);
     void keepBelowNewScreens();
     std::string storedFileName() const;
+    std::size_t listBytes() const;
 
     AppContext& m_ctx;
     std::optional<std::vector<AdEntry>> m_list;

@@ -5,19 +5,13 @@
 #include "outreach/Reklama.h"
 #include "shell/AppContext.h"
 #include "shell/Screen.h"
+#include "shell/TextWrap.h"
 
 namespace lumetta {
 
 namespace {
 
 const char* const kFont = "Rotonda Bold";
-
-// The body's box has a fixed height: lines below it are cut, as a fixed-height text box does.
-void cutBelow(platform::Group& block, double boxHeight) {
-    const double top = block.worldBounds().yMin;
-    for (std::size_t i = block.numChildren(); i-- > 1;)
-        if (block.child(i)->worldBounds().yMax - top > boxHeight + 0.5) block.child(i)->removeSelf();
-}
 
 } // namespace
 
@@ -68,8 +62,11 @@ platform::GroupPtr makeReklamaBanner(AppContext& ctx, const AdEntry& entry, cons
         texts->insert(headline);
     }
     const double bodyTop = texts->numChildren() > 0 ? texts->childrenBounds().yMax : 0;
-    if (auto body = ctx.screen->autoWrappedText(entry.text, kFont, h / 20, RGB{232, 246, 117}, textWidth)) {
-        cutBelow(*body, h / 3.75);
+    // The body's box has a fixed height: lines below it are not made, as a fixed-height text box
+    // shows none.
+    if (auto body = autoWrappedText(display, ctx.numStr, entry.text,
+                                    {.font = kFont, .size = h / 20, .color = RGB{232, 246, 117}, .width = textWidth,
+                                     .maxHeight = h / 3.75})) {
         body->setName("reklama_body");
         body->setPosition(0, bodyTop);
         carryLink(body);

@@ -35,8 +35,10 @@ bool isRedirectPage(const std::string& address, const std::string& redirect) {
     return address.size() == redirect.size() || address[redirect.size()] == '#' || address[redirect.size()] == '?';
 }
 
-std::string parametersOf(const std::string& address) {
-    const auto at = address.find_first_of("#?");
+// VK hands the token over in the fragment, which never reaches a server: a redirect that
+// carries it anywhere else was not made by VK's authorisation.
+std::string fragmentOf(const std::string& address) {
+    const auto at = address.find('#');
     return at == std::string::npos ? std::string{} : address.substr(at + 1);
 }
 
@@ -117,7 +119,13 @@ void Vkontakte::onAddress(const std::string& address) {
         closeWebView();
         return;
     }
-    const auto all = responseToTable(parametersOf(address), "=", "&");
+    const auto hash = address.find('#');
+    if (hash == std::string::npos || tokenAt < hash) {
+        m_ctx.log("[VK] токен не во фрагменте адреса: токен не принят");
+        closeWebView();
+        return;
+    }
+    const auto all = responseToTable(fragmentOf(address), "=", "&");
     const auto state = all.find("state");
     if (m_state.empty() || state == all.end() || state->second != m_state) {
         m_ctx.log("[VK] ответ с чужим state: токен не принят");

@@ -18,24 +18,6 @@ void assignVisible(T& field, T value) {
     DisplayObject::touchRevision();
 }
 
-Bounds transformedBox(const Affine& m, const Bounds& box) {
-    const Point corners[] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMin, box.yMax}, {box.xMax, box.yMax}};
-    Bounds out;
-    bool first = true;
-    for (Point c : corners) {
-        const Point p = m.apply(c);
-        if (first) {
-            out = {p.x, p.y, p.x, p.y};
-            first = false;
-            continue;
-        }
-        out.xMin = std::min(out.xMin, p.x);
-        out.yMin = std::min(out.yMin, p.y);
-        out.xMax = std::max(out.xMax, p.x);
-        out.yMax = std::max(out.yMax, p.y);
-    }
-    return out;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Small value types shared by the display tree, touch and rendering.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -51,5 +52,25 @@ struct Affine {
         return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
     }
 };
+
+// The axis-aligned box that holds a box once transformed.
+inline Bounds transformedBox(const Affine& m, const Bounds& box) {
+    const Point corners[] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMin, box.yMax}, {box.xMax, box.yMax}};
+    Bounds out;
+    bool first = true;
+    for (Point c : corners) {
+        const Point p = m.apply(c);
+        if (first) {
+            out = {p.x, p.y, p.x, p.y};
+            first = false;
+            continue;
+        }
+        out.xMin = std::min(out.xMin, p.x);
+        out.yMin = std::min(out.yMin, p.y);
+        out.xMax = std::max(out.xMax, p.x);
+        out.yMax = std::max(out.yMax, p.y);
+    }
+    return out;
+}
 
 } // namespace platform

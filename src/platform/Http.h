@@ -30,8 +30,18 @@ enum class DownloadMode {
     // file over. The bytes of a 2xx answer stay in the file however the transfer ends (a
     // network error included), so a later download can go on from there; a non-2xx answer
     // leaves the file as it was. The caller decides when the file is complete.
+    //
+    // The answer that starts the file names its version (a strong ETag, else Last-Modified),
+    // which is kept beside the file (resumeValidatorPath) before its first byte is written; a
+    // later attempt sends it as If-Range, so a server whose file has changed answers with the
+    // whole new one. A partial file without a kept version is started over, unless the request
+    // says the caller checks the whole file itself (resumeWithoutValidator).
     Resume,
 };
+
+// Where a Resume download keeps the version of the partial file at `partialPath`: whoever
+// removes or renames the partial file removes this one too.
+inline std::string resumeValidatorPath(const std::string& partialPath) { return partialPath + ".validator"; }
 
 struct HttpRequest {
     std::string method = "GET";
@@ -42,6 +52,11 @@ struct HttpRequest {
     // A longer body ends the transfer as a network error.
     std::int64_t maxBodyBytes = 0;
     DownloadMode downloadMode = DownloadMode::Replace; // downloads only
+    // Downloads: the SHA-256 of the whole file as it ended goes into HttpResponse::sha256.
+    bool hashSha256 = false;
+    // Resume: a partial file whose version was not kept is asked for the rest all the same,
+    // without If-Range (for a caller that checks the whole file, by its hash, afterwards).
+    bool resumeWithoutValidator = false;
     // False: a redirect is the answer (its status and Location header), as a web view that
     // reports every address before it loads it needs.
     bool followRedirects = true;
@@ -59,6 +74,16 @@ struct HttpResponse {
     // when the transfer ended (for Resume, what was there before plus what arrived).
     std::int64_t bytesExpected = -1;
     std::int64_t fileBytes = 0;
+    // Downloads: whether the answer marked where its body ends (a Content-Length, chunked
+    // framing, or an HTTP/2 stream), so that a body cut short cannot pass for a whole one.
+    bool endKnown = false;
+    // Resume: the answer did not continue the partial file (a Content-Range that starts
+    // elsewhere, a version other than the one kept, a part where the whole was asked for).
+    // The file is as it was; the transfer ended as a network error.
+    bool rangeMismatch = false;
+    // Downloads that asked for it: the file's SHA-256 in lowercase hexadecimal, when the
+    // answer was a whole 2xx and the file could be read; empty otherwise.
+    std::string sha256;
 };
 
 struct DownloadProgress {

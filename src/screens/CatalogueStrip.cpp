@@ -13,11 +13,17 @@ namespace lumetta {
 CatalogueStrip::CatalogueStrip(AppContext& ctx, const platform::ScrollViewOptions& frame, Look look)
     : m_ctx(ctx), m_look(look), m_view(ctx.platform.display.newScrollView(frame)),
       m_tiles(ctx.platform.display.newGroup()), m_labels(ctx.platform.display.newGroup()),
-      m_spentTouch(platform::Rect::make(0, 0)) {}
+      m_spentTouch(platform::Rect::make(0, 0)),
+      m_nearby(std::make_unique<platform::NearbyPictures>(ctx.platform.display, ctx.platform.runtime.frames(), m_view,
+                                                          platform::NearbyPictures::Options{.margin = frame.width})) {}
 
-platform::DisplayObjectPtr CatalogueStrip::badge(const char* which) const {
-    return m_ctx.platform.display.newImage("lumetta." + m_ctx.profile.language + "." + which + ".png",
-                                           platform::BaseDir::Documents);
+platform::ImagePtr CatalogueStrip::badge(const std::string& which) {
+    // Every tile wears one of two badges: each file's header is read once per strip.
+    auto [it, first] = m_badges.try_emplace(which);
+    if (first) it->second = m_ctx.platform.display.newPicture("lumetta." + m_ctx.profile.language + "." + which + ".png",
+                                                             platform::BaseDir::Documents);
+    const platform::ImagePtr& model = it->second;
+    return model ? platform::Image::makeUnloaded(model->pixelWidth(), model->pixelHeight(), model->path()) : nullptr;
 }
 
 bool CatalogueStrip::addTile(const EpisodeRecord& record) {
@@ -28,7 +34,7 @@ bool CatalogueStrip::addTile(const EpisodeRecord& record) {
         m_ctx.log("[UI] недопустимое имя картинки: " + (isKeptEpisodeId(record.id) ? record.id : std::string("?")));
         return false;
     }
-    auto thumbnail = m_ctx.platform.display.newImage(record.thumbnail, platform::BaseDir::Documents);
+    auto thumbnail = m_ctx.platform.display.newPicture(record.thumbnail, platform::BaseDir::Documents);
     if (!thumbnail) return false;
 
     const double x = 2 + thumbnail->width() * m_look.stepFactor * m_count;
@@ -41,6 +47,7 @@ bool CatalogueStrip::addTile(const EpisodeRecord& record) {
     thumbnail->setPosition(x, y);
     thumbnail->setTouchListener([this](const platform::TouchEvent& e) { return onThumbnailTouch(e); });
     m_tiles->insert(thumbnail);
+    m_nearby->add(thumbnail);
 
     // A queued episode carries the pick badge and a progress line whatever else it is; a new
     // one shows the new badge; any other keeps its mark hidden.
@@ -52,6 +59,7 @@ bool CatalogueStrip::addTile(const EpisodeRecord& record) {
         mark->setPosition(x, y);
         mark->setAlpha(record.now_downloading || record.is_new ? 1 : 0);
         m_tiles->insert(mark);
+        m_nearby->add(mark);
     }
     if (record.now_downloading) {
         if (auto label = m_ctx.screen->create(m_ctx.elements.store_page.find("progress_text"), " ",

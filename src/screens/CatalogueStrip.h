@@ -1,17 +1,24 @@
 // One film strip of the catalogue: a horizontal scroll view that holds a group of tiles
 // (thumbnail and mark, in library order) and, above it, a group of progress labels.
 //
+// A tile is laid out from its thumbnail's header; its pixels are decoded only while it is on
+// screen or near it (platform/NearbyPictures.h), so a library of thousands of episodes costs
+// the memory of the tiles in view.
+//
 //   CatalogueStrip strip(ctx, {.left = 60, .top = 175, .width = 1040, .height = 230}, tabletLook);
 //   screen->insert(5, strip.view());
 //   for (const auto& record : episodes) strip.addTile(record);   // false: no picture, no tile
 //   strip.mount();                                               // tiles, then labels, into the view
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/Group.h"
+#include "platform/NearbyPictures.h"
 #include "platform/ScrollView.h"
 #include "platform/Text.h"
 
@@ -40,7 +47,8 @@ public:
 
     const platform::ScrollViewPtr& view() const { return m_view; }
     // The tile of a not-downloaded episode after those before it; false (and no tile) when
-    // its thumbnail cannot be shown.
+    // its thumbnail is missing or refused. (One whose header passes but whose pixels do not
+    // decode keeps its place, blank.)
     bool addTile(const EpisodeRecord& record);
     // Puts the tiles and then the labels into the view.
     void mount();
@@ -49,7 +57,7 @@ public:
     std::vector<std::pair<std::string, platform::TextPtr>> labels() const;
 
 private:
-    platform::DisplayObjectPtr badge(const char* which) const;
+    platform::ImagePtr badge(const std::string& which);
     bool onThumbnailTouch(const platform::TouchEvent& event);
 
     AppContext& m_ctx;
@@ -58,9 +66,11 @@ private:
     platform::GroupPtr m_tiles;
     platform::GroupPtr m_labels;
     int m_count = 0;
+    std::map<std::string, platform::ImagePtr> m_badges; // by kind: the badge's size and file
     // Takes the rest of a touch that has already opened an episode, so its lift does not land
     // on whatever the next screen has under the finger.
     platform::DisplayObjectPtr m_spentTouch;
+    std::unique_ptr<platform::NearbyPictures> m_nearby;
 };
 
 } // namespace lumetta

@@ -36,7 +36,7 @@ void Effects::lightTablo(const platform::DisplayObjectPtr& lamp) {
 
 platform::Size Effects::restingSize(const platform::DisplayObjectPtr& object) {
     if (auto* image = dynamic_cast<platform::Image*>(object.get()))
-        return {static_cast<double>(image->bitmap()->pixelWidth()), static_cast<double>(image->bitmap()->pixelHeight())};
+        return {static_cast<double>(image->pixelWidth()), static_cast<double>(image->pixelHeight())};
     for (auto it = m_rest.begin(); it != m_rest.end();) // forget monitors of screens long gone
         it = it->second.first.expired() ? m_rest.erase(it) : std::next(it);
     auto [it, inserted] = m_rest.try_emplace(object.get(), object, platform::Size{object->width(), object->height()});

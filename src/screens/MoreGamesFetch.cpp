@@ -63,8 +63,12 @@ void MoreGamesFetch::start(const nlohmann::json& stored, std::function<bool()> i
     m_isLive = std::move(isLive);
     m_knownUrls = knownUrlsOf(stored);
     m_storedCount = stored.size();
+    m_stored = stored;
     m_serverList = nlohmann::json::array();
     m_new.clear();
+    m_pictures.clear();
+    m_nextPicture = 0;
+    m_picturesInFlight = 0;
     m_onEnded = std::move(onEnded);
     m_step = Step::Download;
     m_frame = m_ctx.platform.runtime.frames().add([this] { step(); });
@@ -93,6 +97,8 @@ void MoreGamesFetch::step() {
         platform::HttpRequest request;
         request.url = m_ctx.settings.serverBase + "/moregames";
         request.downloadMode = platform::DownloadMode::Replace;
+        // The list is read into memory whole: it is held to what a request's answer may be.
+        request.maxBodyBytes = m_ctx.settings.httpMaxRequestBytes;
         const std::string path = m_ctx.platform.files.path(kServerListFile, platform::BaseDir::Temporary);
         m_transfers.push_back(
             m_ctx.platform.http.download(request, path, {.onDone = [this](const platform::HttpResponse& r) { onList(r); }}));
@@ -103,22 +109,29 @@ void MoreGamesFetch::step() {
     case Step::Done: return;
     case Step::Read: {
         // A file that cannot be read gives no entries.
-        auto table = m_ctx.localfs->loadTable(kServerListFile, platform::BaseDir::Temporary);
+        auto table = m_ctx.localfs->loadTable(kServerListFile, platform::BaseDir::Temporary,
+                                              static_cast<std::size_t>(m_ctx.settings.httpMaxRequestBytes));
         m_serverList = table && table->is_array() ? std::move(*table) : nlohmann::json::array();
         m_step = Step::Pick;
         return;
     }
-    case Step::Pick:
+    case Step::Pick: {
         m_new = pick(m_knownUrls, m_storedCount, m_serverList);
-        if (m_new.empty()) {
-            m_ctx.log("[MoreGames] Новых moregames нет!");
+        auto missing = missingPicturesOf(m_stored, m_serverList);
+        if (m_new.empty()) m_ctx.log("[MoreGames] Новых moregames нет!");
+        else m_ctx.log("[MoreGames] Oбнаружены новые moregames!");
+        if (!missing.empty())
+            m_ctx.log("[MoreGames] картинок не хватает, загружаем снова: " + std::to_string(missing.size()));
+        m_pictures = m_new;
+        m_pictures.insert(m_pictures.end(), missing.begin(), missing.end());
+        if (m_pictures.empty()) {
             m_step = Step::End;
             return;
         }
-        m_ctx.log("[MoreGames] Oбнаружены новые moregames!");
         m_step = Step::WaitForPictures;
-        startPictures();
+        startNextPictures();
         return;
+    }
     case Step::End: {
         std::vector<nlohmann::json> added;
         for (const auto& entry : m_new) added.push_back({{"img", entry.img}, {"url", entry.url}});
@@ -149,42 +162,87 @@ std::vector<MoreGamesFetch::NewEntry> MoreGamesFetch::newEntriesOf(const nlohman
     return pick(knownUrlsOf(stored), stored.size(), serverList);
 }
 
+std::string MoreGamesFetch::kind() const {
+    return m_ctx.profile.device == "1280x800" ? "iphonehorizontal" : "iphonevertical";
+}
+
+std::string MoreGamesFetch::safeKey(const nlohmann::json& item) const {
+    const auto pk = item.find("pk");
+    const std::string key = pk == item.end() ? std::string{} : keyText(*pk);
+    // The key names the picture's address: it must be plain.
+    if (!isSafeFileName(key)) {
+        m_ctx.log("[MoreGames] Пропущена запись с недопустимым ключом: " + printableLink(key));
+        return {};
+    }
+    return key;
+}
+
 std::vector<MoreGamesFetch::NewEntry> MoreGamesFetch::pick(const std::vector<std::string>& knownUrls,
                                                            std::size_t storedCount,
                                                            const nlohmann::json& serverList) const {
-    const std::string kind = m_ctx.profile.device == "1280x800" ? "iphonehorizontal" : "iphonevertical";
+    const std::string kind = this->kind();
     const auto known = [&knownUrls](const std::string& url) {
         return std::find(knownUrls.begin(), knownUrls.end(), url) != knownUrls.end();
     };
+    const auto room = static_cast<std::size_t>(std::max<long>(0, m_ctx.settings.moreGamesMaxEntries));
     std::vector<NewEntry> picked;
     std::size_t number = storedCount;
+    std::size_t leftOut = 0;
     for (const auto& item : serverList) {
         if (!item.is_object()) continue;
         const std::string url = stringMember(item, "url");
         if (stringMember(item, "device") != kind || url.empty() || known(url)) continue;
-        const auto pk = item.find("pk");
-        const std::string key = pk == item.end() ? std::string{} : keyText(*pk);
-        // The key names the picture's address and the link goes to the system: both must be plain.
-        if (!isSafeFileName(key)) {
-            m_ctx.log("[MoreGames] Пропущена запись с недопустимым ключом: " + printableLink(key));
+        // The link goes to the system whole: a cut one would be another link, so a long one is left out.
+        if (url.size() > static_cast<std::size_t>(m_ctx.settings.textMaxBytes) || !isOpenableLink(url)) {
+            m_ctx.log("[MoreGames] Пропущена запись с недопустимой ссылкой: " + printableLink(url));
             continue;
         }
-        if (!isOpenableLink(url)) {
-            m_ctx.log("[MoreGames] Пропущена запись с недопустимой ссылкой: " + printableLink(url));
+        const std::string key = safeKey(item);
+        if (key.empty()) continue;
+        if (storedCount + picked.size() >= room) {
+            ++leftOut;
             continue;
         }
         picked.push_back({key, url, "moregames." + std::to_string(++number) + ".png"});
     }
+    if (leftOut > 0)
+        m_ctx.log("[MoreGames] список полон (" + std::to_string(room) + "), новых записей не взято: " +
+                  std::to_string(leftOut));
     return picked;
 }
 
-void MoreGamesFetch::startPictures() {
+std::vector<MoreGamesFetch::NewEntry> MoreGamesFetch::missingPicturesOf(const nlohmann::json& stored,
+                                                                        const nlohmann::json& serverList) const {
+    std::vector<NewEntry> missing;
+    if (!stored.is_array()) return missing;
+    const std::string kind = this->kind();
     auto& files = m_ctx.platform.files;
-    for (const auto& entry : m_new) {
+    for (const auto& entry : stored) {
+        const std::string img = stringMember(entry, "img");
+        const std::string url = stringMember(entry, "url");
+        if (!isSafeFileName(img) || url.empty()) continue;
+        std::error_code ec;
+        if (std::filesystem::exists(files.path(img, platform::BaseDir::Documents), ec) || ec) continue;
+        for (const auto& item : serverList) {
+            if (!item.is_object() || stringMember(item, "url") != url || stringMember(item, "device") != kind) continue;
+            if (const std::string key = safeKey(item); !key.empty()) missing.push_back({key, url, img});
+            break;
+        }
+    }
+    return missing;
+}
+
+void MoreGamesFetch::startNextPictures() {
+    auto& files = m_ctx.platform.files;
+    const long most = std::max<long>(1, m_ctx.settings.moreGamesPicturesInFlight);
+    while (m_nextPicture < m_pictures.size() && m_picturesInFlight < most) {
+        const NewEntry entry = m_pictures[m_nextPicture++];
+        ++m_picturesInFlight;
         m_ctx.backupList.push_back(entry.img);
         platform::HttpRequest request;
         request.url = m_ctx.settings.serverBase + "/moregames/" + percentEncodeSegment(entry.pk);
         request.downloadMode = platform::DownloadMode::Replace;
+        request.maxBodyBytes = m_ctx.settings.pictureMaxBytes;
         const std::string partial = files.path(entry.img + ".part", platform::BaseDir::Documents);
         m_transfers.push_back(m_ctx.platform.http.download(
             request, partial, {.onDone = [this, entry](const platform::HttpResponse& r) { onPicture(entry, r); }}));
@@ -205,7 +263,8 @@ void MoreGamesFetch::onPicture(const NewEntry& entry, const platform::HttpRespon
         m_ctx.log(lines().pictureNetworkError);
     } else if (response.status == 200) {
         m_ctx.log(lines().pictureOk);
-        if (m_ctx.platform.display.newImage(partial)) {
+        // By its full path: a documents directory given as a relative path is no resource name.
+        if (m_ctx.platform.display.graphics().loadBitmap(partial)) {
             std::filesystem::rename(partial, target, ec);
             if (ec) m_ctx.log("[MoreGames] Не удалось сохранить изображение " + entry.img);
         } else {
@@ -216,7 +275,9 @@ void MoreGamesFetch::onPicture(const NewEntry& entry, const platform::HttpRespon
     }
     std::filesystem::remove(partial, ec);
     // Every finished download counts, whatever its outcome.
-    if (++m_ctx.nn >= static_cast<int>(m_new.size())) m_step = Step::End;
+    --m_picturesInFlight;
+    if (++m_ctx.nn >= static_cast<int>(m_pictures.size())) m_step = Step::End;
+    else startNextPictures();
 }
 
 } // namespace lumetta

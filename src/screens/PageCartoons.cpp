@@ -34,6 +34,7 @@ platform::GroupPtr PageCartoons::newScreen() {
     m_ctx.location = "back_button-m";
     m_ctx.needUpdatePage = false;
     m_group = m_ctx.platform.display.newGroup();
+    m_nearby.clear();
     m_rows.clear();
     auto& screen = *m_ctx.screen;
     const auto& elements = m_ctx.elements;
@@ -111,13 +112,19 @@ void PageCartoons::fillRows() {
     for (auto& content : contents) content = m_ctx.platform.display.newGroup();
 
     auto& display = m_ctx.platform.display;
+    // Pictures are laid out from their headers and decoded only near the row's window.
+    m_nearby.clear();
+    for (const auto& row : m_rows)
+        m_nearby.push_back(std::make_unique<platform::NearbyPictures>(
+            display, m_ctx.platform.runtime.frames(), row, platform::NearbyPictures::Options{.margin = row->width()}));
+    const auto heart = display.newPicture(markFile, platform::BaseDir::Documents);
     std::size_t position = 0;
     for (const auto& record : *m_ctx.mediaStash) {
         ++position;
         if (!record.is_downloaded) continue;
         // A stored name only becomes a path when it is an episode's own picture name.
         if (!isEpisodeFileName(record.thumbnail, m_ctx.profile.language)) continue;
-        auto picture = display.newImage(record.thumbnail, platform::BaseDir::Documents);
+        auto picture = display.newPicture(record.thumbnail, platform::BaseDir::Documents);
         if (!picture) continue;
         const std::size_t row = tablet ? (position % 2 == 1 ? 0 : 1) : 0;
         const double x = 2 + pairs[row] * look.pitch * picture->width();
@@ -130,8 +137,10 @@ void PageCartoons::fillRows() {
         std::weak_ptr<platform::ScrollView> area = m_rows[row];
         picture->setTouchListener([this, area](const platform::TouchEvent& e) { return onPictureTouch(e, area); });
         contents[row]->insert(picture);
+        m_nearby[row]->add(picture);
 
-        if (auto mark = display.newImage(markFile, platform::BaseDir::Documents)) {
+        if (auto mark = heart ? platform::Image::makeUnloaded(heart->pixelWidth(), heart->pixelHeight(), heart->path())
+                              : nullptr) {
             mark->setName(record.id + "#1");
             mark->setAnchor(platform::Anchor::TopLeft);
             mark->setScale(look.scale, look.scale);
@@ -139,6 +148,7 @@ void PageCartoons::fillRows() {
             mark->setAlpha(record.is_favourite ? 1 : 0);
             mark->setHitTestable(false); // a tap on the heart is a tap on the picture below
             contents[row]->insert(mark);
+            m_nearby[row]->add(mark);
         }
     }
 

@@ -2,17 +2,20 @@
 // (two on the tablet, one of larger pictures on the phones), each with a heart over its corner
 // when it is a favourite; a prompt towards the catalogue when nothing is downloaded. It rebuilds
 // itself within a second of a library change. Also the favourite button of the info screen.
+// A row decodes only the pictures on screen or near it, however many episodes it holds.
 //
 //   ctx.rootGroup = ctx.screen->empty();
 //   ctx.rootGroup->insert(ctx.pageCartoons->newScreen());   // as startCartoonsPage does
 //   ctx.pageCartoons->createFavourite(button, "of", id);     // asks, then marks the episode
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/DisplayObject.h"
 #include "platform/Group.h"
+#include "platform/NearbyPictures.h"
 #include "platform/ScrollView.h"
 
 namespace lumetta {
@@ -62,6 +65,7 @@ private:
     AppContext& m_ctx;
     platform::GroupPtr m_group;
     std::vector<platform::ScrollViewPtr> m_rows;
+    std::vector<std::unique_ptr<platform::NearbyPictures>> m_nearby; // one per row, made with its fill
 };
 
 } // namespace lumetta

@@ -1,5 +1,7 @@
 #include "screens/PageMoreGames.h"
 
+#include <algorithm>
+
 #include "library/Library.h"
 #include "outreach/Analytics.h"
 #include "screens/Effects.h"
@@ -42,6 +44,7 @@ platform::GroupPtr PageMoreGames::newScreen() {
     m_ctx.location = "back_button-m";
     m_ctx.nn = 0;
     m_screen = m_ctx.platform.display.newGroup();
+    m_nearby.reset();
     m_scroll.reset();
     m_content.reset();
     m_stored = nlohmann::json::array();
@@ -125,10 +128,19 @@ void PageMoreGames::pageStep() {
         m_screen->insert(2, m_scroll); // above the background and the ribbon, under the top overlay
         m_content = m_ctx.platform.display.newGroup();
 
-        auto table = loadShapedTable(*m_ctx.localfs, kStoredFile, isListTable);
+        // Held to what the server's answer may be: a list of a hundred entries is far less.
+        auto table = loadShapedTable(*m_ctx.localfs, kStoredFile, isListTable, platform::BaseDir::Documents,
+                                     static_cast<std::size_t>(m_ctx.settings.httpMaxRequestBytes));
         if (table) {
             m_stored = std::move(*table);
             m_ctx.log("[MoreGames] Локальные настройки успешно загружены");
+            const auto most = static_cast<std::size_t>(std::max<long>(0, m_ctx.settings.moreGamesMaxEntries));
+            if (m_stored.size() > most) {
+                // A list stored before it had a bound: the entries past it are let go.
+                m_ctx.log("[MoreGames] в списке " + std::to_string(m_stored.size()) + " записей, оставлено " +
+                          std::to_string(most));
+                m_stored.erase(m_stored.begin() + static_cast<std::ptrdiff_t>(most), m_stored.end());
+            }
         } else {
             m_stored = nlohmann::json::array();
             m_ctx.log("[MoreGames] Локальные настройки не обнаружены!!!");
@@ -173,14 +185,18 @@ std::vector<PageMoreGames::Entry> PageMoreGames::drawableEntries(const nlohmann:
 }
 
 void PageMoreGames::drawEntries() {
+    auto& display = m_ctx.platform.display;
+    m_nearby = std::make_unique<platform::NearbyPictures>(display, m_ctx.platform.runtime.frames(), m_scroll,
+                                                          platform::NearbyPictures::Options{.margin = m_scroll->height()});
     for (const auto& entry : drawableEntries(m_stored)) {
-        auto picture = m_ctx.platform.display.newImage(entry.img, platform::BaseDir::Documents);
+        auto picture = display.newPicture(entry.img, platform::BaseDir::Documents);
         if (!picture) continue;
         picture->setName(entry.img);
         picture->setAnchor(platform::Anchor::TopLeft);
         picture->setPosition(0, m_nextY);
         picture->setTouchListener([this, url = entry.url](const platform::TouchEvent& e) { return onPictureTouch(e, url); });
         m_content->insert(picture);
+        m_nearby->add(picture);
         m_nextY += picture->height() + kColumnGap;
     }
 }

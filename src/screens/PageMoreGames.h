@@ -7,9 +7,11 @@
 //   ctx.rootGroup->insert(ctx.pageMoreGames->newScreen());   // the dispatcher's "moregames"
 //
 // The page machine and the fetch are per-frame callbacks of the visit: once the screen is left
-// they stop, and nothing more is drawn or downloaded for it.
+// they stop, and nothing more is drawn or downloaded for it. The column is laid out from the
+// pictures' headers and decodes only the pictures on screen or near it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "platform/DisplayObject.h"
 #include "platform/FrameListeners.h"
 #include "platform/Group.h"
+#include "platform/NearbyPictures.h"
 #include "platform/ScrollView.h"
 #include "platform/Touch.h"
 #include "screens/MoreGamesFetch.h"
@@ -70,6 +73,7 @@ private:
     platform::GroupPtr m_screen;
     platform::ScrollViewPtr m_scroll;
     platform::GroupPtr m_content;
+    std::unique_ptr<platform::NearbyPictures> m_nearby;
     nlohmann::json m_stored = nlohmann::json::array();
     MoreGamesFetch m_fetch;
     platform::FrameListenerHandle m_pageFrame;

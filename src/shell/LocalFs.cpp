@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/JsonDepth.h"
 #include "platform/WriteAll.h"
 
 namespace lumetta {
@@ -26,27 +27,6 @@ void syncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
-// How deep arrays and objects nest, outside strings. Counted before parsing, so a file of a
-// million opening brackets is turned away before anything recurses over it.
-bool nestsDeeperThan(const std::string& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 // A table kept behind a symbolic link is written where the link points, so the link stays.
 std::string resolvedTarget(const std::string& path) {
     std::error_code ec;
@@ -61,7 +41,7 @@ void LocalFs::log(const std::string& line) const {
     if (m_console) m_console->print(line);
 }
 
-LocalFs::TextRead LocalFs::readText(const std::string& name, platform::BaseDir dir) {
+LocalFs::TextRead LocalFs::readText(const std::string& name, platform::BaseDir dir, std::size_t maxBytes) {
     if (name.empty()) return {};
     const std::string path = m_files.path(name, dir);
     const auto found = [&](Found f, const std::string& why) {
@@ -87,7 +67,7 @@ LocalFs::TextRead LocalFs::readText(const std::string& name, platform::BaseDir d
         ::close(fd);
         return found(Found::Unreadable, why);
     }
-    if (static_cast<std::size_t>(st.st_size) > kMaxBytes) {
+    if (static_cast<std::size_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return found(Found::Damaged, "слишком большой (" + std::to_string(st.st_size) + " байт)");
     }
@@ -100,7 +80,7 @@ LocalFs::TextRead LocalFs::readText(const std::string& name, platform::BaseDir d
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) readError = errno;
         else if (n == 0) break;
-        else if (text.size() + static_cast<std::size_t>(n) > kMaxBytes) {
+        else if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
             ::close(fd);
             return found(Found::Damaged, "слишком большой");
         } else text.append(buffer, static_cast<std::size_t>(n));
@@ -111,8 +91,8 @@ LocalFs::TextRead LocalFs::readText(const std::string& name, platform::BaseDir d
     return {Found::Loaded, std::move(text)};
 }
 
-LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir) {
-    TextRead raw = readText(name, dir);
+LocalFs::Read LocalFs::readTable(const std::string& name, platform::BaseDir dir, std::size_t maxBytes) {
+    TextRead raw = readText(name, dir, maxBytes);
     if (!raw.text) return {raw.found, std::nullopt};
     std::string why;
     Read read = decodeText(*raw.text, &why);
@@ -126,14 +106,15 @@ LocalFs::Read LocalFs::decodeText(const std::string& text, std::string* why) {
         return Read{Found::Damaged, std::nullopt};
     };
     if (text.empty()) return damaged("пустой");
-    if (nestsDeeperThan(text, kMaxDepth)) return damaged("слишком глубокая вложенность");
+    if (platform::nestsDeeperThan(text, kMaxDepth)) return damaged("слишком глубокая вложенность");
     auto table = nlohmann::json::parse(text, nullptr, false);
     if (table.is_discarded()) return damaged("не JSON");
     return {Found::Loaded, std::move(table)};
 }
 
-std::optional<nlohmann::json> LocalFs::loadTable(const std::string& name, platform::BaseDir dir) {
-    return readTable(name, dir).table;
+std::optional<nlohmann::json> LocalFs::loadTable(const std::string& name, platform::BaseDir dir,
+                                                std::size_t maxBytes) {
+    return readTable(name, dir, maxBytes).table;
 }
 
 void LocalFs::markDamaged(const std::string& name, platform::BaseDir dir, const std::string& why) {

@@ -64,10 +64,14 @@ public:
     bool saveText(const std::string& text, const std::string& name,
                   platform::BaseDir dir = platform::BaseDir::Documents);
     // None for a missing, empty, damaged or unreadable file. An empty JSON array is a table.
+    // A file larger than `maxBytes` counts as damaged (a list with a bound of its own keeps
+    // to it here too, so a file stored before the bound never fills the memory at start).
     std::optional<nlohmann::json> loadTable(const std::string& name,
-                                            platform::BaseDir dir = platform::BaseDir::Documents);
+                                            platform::BaseDir dir = platform::BaseDir::Documents,
+                                            std::size_t maxBytes = kMaxBytes);
     // The same, telling why there is no table.
-    Read readTable(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents);
+    Read readTable(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents,
+                   std::size_t maxBytes = kMaxBytes);
 
     // The whole text of a stored table, not yet decoded, for an owner that reads it its own way
     // (the library keeps the records that do decode when one does not). Loaded with the text, or
@@ -77,7 +81,8 @@ public:
         Found found = Found::Absent;
         std::optional<std::string> text; // set only when Loaded
     };
-    TextRead readText(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents);
+    TextRead readText(const std::string& name, platform::BaseDir dir = platform::BaseDir::Documents,
+                      std::size_t maxBytes = kMaxBytes);
 
     // The checks a read makes on a file's whole text, without the disk: Loaded with the table,
     // or Damaged with the reason in `why` (empty, too deep, not JSON).

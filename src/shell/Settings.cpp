@@ -70,6 +70,14 @@ std::optional<Settings> Settings::parse(const std::string& text) {
     readPositive(j, "httpRequestTimeoutMs", s.httpRequestTimeoutMs);
     readPositive(j, "httpMaxRequestBytes", s.httpMaxRequestBytes);
     readPositive(j, "httpMaxDownloadBytes", s.httpMaxDownloadBytes);
+    readPositive(j, "pictureMaxWidth", s.pictureMaxWidth);
+    readPositive(j, "pictureMaxHeight", s.pictureMaxHeight);
+    readPositive(j, "pictureMaxBytes", s.pictureMaxBytes);
+    readPositive(j, "catalogueMaxNewEpisodes", s.catalogueMaxNewEpisodes);
+    readPositive(j, "crossPromotionMaxEntries", s.crossPromotionMaxEntries);
+    readPositive(j, "moreGamesMaxEntries", s.moreGamesMaxEntries);
+    readPositive(j, "textMaxBytes", s.textMaxBytes);
+    readPositive(j, "moreGamesPicturesInFlight", s.moreGamesPicturesInFlight);
     return s;
 }
 

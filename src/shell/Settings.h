@@ -39,6 +39,16 @@ struct Settings {
     long long httpMaxRequestBytes = 4LL << 20;  // largest answer of a request, held in memory
     long long httpMaxDownloadBytes = 4LL << 30; // largest download without a size of its own
 
+    // What the app takes from what the server sends, whatever it sends.
+    long pictureMaxWidth = 4096;             // pixels; a larger picture counts as not arrived
+    long pictureMaxHeight = 4096;
+    long long pictureMaxBytes = 16LL << 20;  // bytes of one picture file
+    long catalogueMaxNewEpisodes = 1000;     // new episodes taken from one update; the rest wait for the next
+    long crossPromotionMaxEntries = 100;     // entries kept of the cross-promotion list
+    long moreGamesMaxEntries = 100;          // entries kept of the More games list
+    long textMaxBytes = 1024;                // any text of those lists, or of a push message, cut at a character
+    long moreGamesPicturesInFlight = 4;      // More games picture downloads at once
+
     std::string download_link() const { return serverBase + "/lumetta/"; }
 
     // Reads a JSON object of the fields above (same names); missing fields keep their defaults.

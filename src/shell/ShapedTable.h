@@ -7,6 +7,7 @@
 //   if (!table) { ctx.sounds = SoundSettings{}; save_sounds(); }
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,10 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Files.h"
+#include "shell/LocalFs.h"
 
 namespace lumetta {
-
-class LocalFs;
 
 using TableShape = std::function<bool(const nlohmann::json&)>;
 
@@ -25,6 +25,7 @@ inline bool isRecordTable(const nlohmann::json& table) { return table.is_object(
 inline bool isListTable(const nlohmann::json& table) { return table.is_array(); }
 
 std::optional<nlohmann::json> loadShapedTable(LocalFs& localfs, const std::string& name, const TableShape& shape,
-                                              platform::BaseDir dir = platform::BaseDir::Documents);
+                                              platform::BaseDir dir = platform::BaseDir::Documents,
+                                              std::size_t maxBytes = LocalFs::kMaxBytes);
 
 } // namespace lumetta

@@ -5,11 +5,15 @@
 //   auto block = autoWrappedText(display, numStr, "Первая строка\nВторая", {.size = 20, .width = 300});
 //   if (block) { block->setPosition(10, 10); screen->insert(block); }  // anchored top-left
 //
-// Measuring uses the real font through Display::measureText, so the layout matches the drawing.
+// Lines are measured with the real font's advances (Display::advanceWidth), which add up: a
+// candidate line's width is the line's so far plus the word's, so wrapping costs time in
+// proportion to the text, whatever its length. The line breaks alone, without display objects,
+// come from wrapLines.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Display.h"
@@ -23,7 +27,23 @@ struct WrapStyle {
     std::optional<RGB> color;        // white when absent
     std::optional<double> width;     // the content width when absent or not positive
     bool justify = false;            // every line but a paragraph's last ends exactly at the width
+    // A box of fixed height: lines that would reach below it are not made, and wrapping stops
+    // there (the first line is always made).
+    std::optional<double> maxHeight;
 };
+
+// One line of a wrapped text: its words joined by blanks, with a blank at the end, and whether
+// it ends its paragraph.
+struct WrappedLine {
+    std::string text;
+    bool endsParagraph = false;
+};
+
+// The lines of a text as autoWrappedText breaks them (`forcedBreaks` gets the number of breaks
+// the width forced). At most `maxLines` lines are made.
+std::vector<WrappedLine> wrapLines(platform::Display& display, std::string_view text, const std::string& font,
+                                   double size, double width, int& forcedBreaks,
+                                   std::size_t maxLines = static_cast<std::size_t>(-1));
 
 // The word-character rule. The percent sign counts as one, so "100%" keeps its sign.
 bool isWordCharacter(char32_t c);

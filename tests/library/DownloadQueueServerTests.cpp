@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "QueueServer.h"
+#include "platform/net/Sha256.h"
 
 namespace {
 
@@ -175,6 +176,11 @@ TEST_F(QueueOnServer, CutDownloadResumesWithARangeAndEndsByteIdentical) {
     app->dismissAlert();
 
     ASSERT_TRUE(server.start());
+    // The catalogue's hash of the video lets the rest be asked for whether or not the server
+    // names its files' versions (with a version, the request also carries If-Range).
+    platform::net::Sha256 hash;
+    hash.update(whole.data(), whole.size());
+    app->ctx().findEpisode(ids[0])->sha256 = hash.hexDigest();
     pressDownload(*app, ids[0]);
     // The first event of the resumed download already counts the bytes that were there.
     ASSERT_TRUE(settle(*app, [&] { return !list.empty() && !list[0].progress.text.empty(); }));

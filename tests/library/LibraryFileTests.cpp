@@ -50,6 +50,10 @@ TEST(LibraryFileText, IsTheDocumentsDumpByteForByte) {
         {"size zero and negative", [](EpisodeRecord& r) { r.size = -3; }},
         {"every flag", [](EpisodeRecord& r) { r.is_downloaded = r.is_favourite = r.is_new = r.now_downloading = true; }},
         {"empty strings", [](EpisodeRecord& r) { r.header = r.text = r.thumbnail = r.screenshot = r.videoFile = ""; }},
+        {"the catalogue's video size and hash", [](EpisodeRecord& r) {
+             r.size_bytes = 52'400'000;
+             r.sha256 = std::string(64, 'a');
+         }},
     };
     std::vector<EpisodeRecord> all;
     for (const auto& c : cases) {
@@ -79,4 +83,33 @@ TEST(LibraryFileText, BadUtf8IsReplacedSoTheFileReadsBack) {
         EXPECT_NE(back[0]["text"].get<std::string>().find("\xef\xbf\xbd"), std::string::npos);
         EXPECT_EQ(back[0]["id"], "ep1");
     }
+}
+
+TEST(LibraryFileText, TheVideosSizeAndHashAreKeptWhenGivenAndOldFilesReadWithout) {
+    EpisodeRecord r = sample("ep1");
+    r.size_bytes = 1234;
+    r.sha256 = std::string(64, 'f');
+    const auto back = EpisodeRecord::fromJson(nlohmann::json::parse(lumetta::libraryFileText({r}))[0]);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size_bytes, 1234);
+    EXPECT_EQ(back->sha256, std::string(64, 'f'));
+
+    auto old = nlohmann::json::parse(lumetta::libraryFileText({sample("ep2")}))[0];
+    const auto plain = EpisodeRecord::fromJson(old);
+    ASSERT_TRUE(plain) << "a record written before the keys existed";
+    EXPECT_FALSE(plain->size_bytes);
+    EXPECT_FALSE(plain->sha256);
+
+    // Damaged values are dropped, the record kept.
+    for (const auto& [size, hash] : {std::pair<nlohmann::json, nlohmann::json>{0, "abc"}, {-5, 7}, {"12", std::string(64, 'g')},
+                                     {1.5, std::string(63, 'a')}}) {
+        old["size_bytes"] = size;
+        old["sha256"] = hash;
+        const auto kept = EpisodeRecord::fromJson(old);
+        ASSERT_TRUE(kept) << size.dump();
+        EXPECT_FALSE(kept->size_bytes) << size.dump();
+        EXPECT_FALSE(kept->sha256) << hash.dump();
+    }
+    old["sha256"] = std::string(64, 'A');
+    EXPECT_EQ(EpisodeRecord::fromJson(old)->sha256, std::string(64, 'a')) << "upper case is the same hash";
 }

@@ -140,6 +140,28 @@ TEST_F(PushTest, EveryMessageShowsInAnAlert) {
     EXPECT_EQ(app.backend().dialogs().alerts().size(), before);
 }
 
+TEST_F(PushTest, ALongMessageShowsCutToTheBoundAtACharacter) {
+    std::string words;
+    while (words.size() < 400000) words += "приключение ";
+    const nlohmann::json raw = {{"type", "remote"}, {"custom", {{"message", words}}}};
+    for (const auto& n : {Notification{.type = "remote", .custom = {{"message", words}}, .raw = raw},
+                          Notification{.type = "remote", .custom = {{"other", 1}}, .raw = raw}}) {
+        deliver(n);
+        const auto alert = app.openAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_LE(alert->message().size(), 1024u);
+        EXPECT_GT(alert->message().size(), 1000u);
+        // Cyrillic takes two bytes a letter: a cut between them would leave a broken character,
+        // which the JSON writer can only replace.
+        const std::string message = alert->message();
+        EXPECT_EQ(nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::ignore));
+        EXPECT_TRUE(app.containsLine("onNotification: текст длиннее 1024 байт обрезан"));
+        for (const auto& line : app.consoleLines()) EXPECT_LE(line.size(), 1100u) << "the console gets a bounded echo";
+        app.answerAlert(1);
+    }
+}
+
 TEST(PushLaunch, TheLaunchNotificationShowsBeforeTheStartAndStaysAboveTheHomeScreen) {
     AppHarness app;
     app.backend().push().setLaunchNotification(

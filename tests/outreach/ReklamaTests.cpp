@@ -207,8 +207,13 @@ TEST_F(ReklamaTest, AnEmptyStoredListNeverShowsABanner) {
 }
 
 TEST_F(ReklamaTest, WithoutAReadableStoredListTheBuiltInAdIsMadeAndSaved) {
+    // A list stored whole before lists had a bound: larger than any answer may be.
+    std::string oversized = "[";
+    while (oversized.size() < (5u << 20)) oversized += R"({"name":"n","text":"t","url":"https://x.invalid/"},)";
+    oversized.back() = ']';
     for (std::optional<std::string> stored : {std::optional<std::string>{}, std::optional<std::string>{"{broken"},
-                                              std::optional<std::string>{R"({"name":"x"})"}}) {
+                                              std::optional<std::string>{R"({"name":"x"})"},
+                                              std::optional<std::string>{oversized}}) {
         AppHarness fresh;
         fresh.writeStoredFile("lumetta.settings", "[]");
         if (stored) fresh.writeStoredFile(kStoredName, *stored);

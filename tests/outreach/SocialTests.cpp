@@ -3,8 +3,11 @@
 // networks' stand-in over loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <httplib.h>
 
 #include "AppHarness.h"
 #include "NetworksStandIn.h"
@@ -196,6 +199,17 @@ TEST_F(ShareTest, OnlyTheRedirectPageWithTheStateSentGivesTheToken) {
          false, false, "токен не принят"},
         {"a wrong state", [](ShareTest& t, const std::string&) { return t.grant("0123"); }, false, false, "[VK] ответ с чужим state: токен не принят"},
         {"no state", [](ShareTest& t, const std::string&) { return t.redirect() + "#access_token=x&user_id=77"; }, false, false, "[VK] ответ с чужим state: токен не принят"},
+        {"the token in the query",
+         [](ShareTest& t, const std::string& s) { return t.redirect() + "?access_token=x&user_id=77&state=" + s; },
+         false, false, "[VK] токен не во фрагменте адреса: токен не принят"},
+        {"a token in the query before the fragment's",
+         [](ShareTest& t, const std::string& s) {
+             return t.redirect() + "?access_token=x#access_token=y&user_id=77&state=" + s;
+         },
+         false, false, "[VK] токен не во фрагменте адреса: токен не принят"},
+        {"the state in the query, the token in the fragment",
+         [](ShareTest& t, const std::string& s) { return t.redirect() + "?state=" + s + "#access_token=x&user_id=77"; },
+         false, false, "[VK] ответ с чужим state: токен не принят"},
         {"refused", [](ShareTest& t, const std::string& s) { return t.redirect() + "#error=access_denied&state=" + s; }, false, false, nullptr},
         {"cancelled", [](ShareTest&, const std::string&) { return std::string("https://oauth.example/cancel"); }, false, false, nullptr},
         {"user_id without a token", [](ShareTest& t, const std::string&) { return t.redirect() + "#user_id=77"; }, false, true, nullptr},
@@ -560,3 +574,41 @@ TEST(SocialAgainstTheStandIn, GraphFacebookLogsInPostsAndLogsOut) {
 }
 
 } // namespace
+
+// An authorisation page of the tests' own that hands the token over in the redirect's query
+// rather than its fragment, as a forged or broken page would: the app takes no token from it.
+TEST(SocialAgainstAForgedRedirect, ATokenInTheQueryOpensNoWindowAndPostsNothing) {
+    httplib::Server forged;
+    std::atomic<int> wallPosts{0};
+    forged.Get("/vk/oauth/authorize", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/vk/blank.html?access_token=forged&user_id=77&state=" + req.get_param_value("state"));
+    });
+    forged.Get("/vk/blank.html", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/html"); });
+    forged.Post("/vk/method/wall.post", [&](const httplib::Request&, httplib::Response& res) {
+        ++wallPosts;
+        res.set_content("{}", "application/json");
+    });
+    const int port = forged.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { forged.listen_after_bind(); });
+    struct Run : StandInTest {
+        void TestBody() override {}
+    };
+    StandInTest::s_port = port;
+    {
+        Run run;
+        run.SetUp();
+        run.share("vk");
+        run.pump();
+        ASSERT_TRUE(run.webView());
+        run.load(run.webView());
+        run.app.advance(1000);
+        EXPECT_FALSE(run.windowShown());
+        EXPECT_FALSE(run.webView()->isOpen());
+        EXPECT_TRUE(run.app.containsText("[VK] токен не во фрагменте адреса: токен не принят"));
+    }
+    forged.stop();
+    serving.join();
+    EXPECT_EQ(wallPosts.load(), 0);
+}

@@ -1,6 +1,7 @@
 // My cartoons on the tablet and the phones: where the rows put the downloaded episodes and their
 // hearts, the prompt of an empty screen, the rebuild after a library change, the touch rules, and
 // the favourite button's question and swap.
+#include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "screens/PageCartoons.h"
 #include "shell/AppContext.h"
 #include "shell/Buttons.h"
+#include "platform/Image.h"
 #include "shell/Screen.h"
 
 namespace lumetta::testing {
@@ -371,6 +373,41 @@ TEST(PageCartoons, TheFavouriteButtonIgnoresAnUnknownIdOrState) {
     }
     c.page().createFavourite(nullptr, "of", "lost_lamp");
     EXPECT_FALSE(c.app.openAlert());
+}
+
+TEST(PageCartoons, ALongRowHoldsOnlyThePicturesNearItsWindow) {
+    Cartoons c(kPhoneScreen);
+    const std::string thumbnail = c.library()[0].thumbnail;
+    for (int i = 0; i < 1000; ++i) {
+        EpisodeRecord r = c.library()[0];
+        r.id = "kept_" + std::to_string(i);
+        r.thumbnail = r.id + ".ru.thumbnail.png";
+        r.is_downloaded = true;
+        std::filesystem::copy_file(std::filesystem::path(c.app.documentsDir()) / thumbnail,
+                                   std::filesystem::path(c.app.documentsDir()) / r.thumbnail);
+        c.library().push_back(r);
+    }
+    c.open();
+    const auto loaded = [&] {
+        std::size_t n = 0;
+        for (const auto& child : c.rowContent(0).children())
+            if (auto image = std::dynamic_pointer_cast<platform::Image>(child)) n += image->isLoaded() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(c.rowContent(0).numChildren(), 2000u) << "a picture and a heart for each";
+    EXPECT_GT(loaded(), 0u);
+    EXPECT_LT(loaded(), 40u);
+    const auto last = std::dynamic_pointer_cast<platform::Image>(c.obj("kept_999"));
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->isLoaded());
+    c.page().rows()[0]->scrollTo({-1e9, 0});
+    c.app.advance(300);
+    EXPECT_TRUE(last->isLoaded());
+    EXPECT_LT(loaded(), 40u);
+    c.ctx().dispatcher->rebuild("back_button-m");
+    c.app.advance(1000);
+    ASSERT_TRUE(c.ctx().isMain);
+    EXPECT_FALSE(last->isLoaded()) << "the screen left, its pictures go";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The More games screen: the stored list that only grows, the fetch of the server's list and of
 // the new entries' pictures, the per-profile lines, the column, its links, and what a hostile
 // list cannot make it do.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -350,6 +352,25 @@ TEST(MoreGames, TheArmSwingsToMinusFortyFirstOnEveryVisit) {
         EXPECT_NEAR(arm->rotation(), 40, 1e-6);
         m.app.ctx().dispatcher->startMainPage();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MoreGames, APictureIsKeptWhenTheDocumentsAreGivenAsARelativePath) {
+    const std::string relative = "lumetta-relative-documents-" + std::to_string(::getpid());
+    std::filesystem::create_directories(relative);
+    {
+        MoreGames m(kTablet, relative);
+        m.serve(nlohmann::json::array({entry("7", "https://example.invalid/a", "iphonehorizontal")}));
+        m.servePicture("7");
+        m.visit();
+        EXPECT_FALSE(m.app.containsText("Изображение не читается"));
+        EXPECT_TRUE(std::filesystem::exists(relative + "/moregames.1.png"));
+        EXPECT_EQ(m.column().size(), 1u);
+    }
+    std::filesystem::remove_all(relative);
 }
 
 } // namespace

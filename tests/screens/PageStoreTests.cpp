@@ -357,3 +357,64 @@ TEST_P(StoreOnEveryProfile, TickTwelveHundredAndOneRestartsTheTickAndTheIdleFigu
 
 } // namespace
 } // namespace lumetta::testing
+
+namespace lumetta::testing {
+namespace {
+
+// The tiles of a strip and how many of them hold their pixels.
+std::size_t loadedTiles(LibraryScreens& s, std::size_t* tiles = nullptr) {
+    std::size_t loaded = 0, count = 0;
+    for (const auto& strip : s.store().strips())
+        for (const auto& tile : static_cast<platform::Group&>(*strip->view()->content().child(0)).children())
+            if (auto image = std::dynamic_pointer_cast<platform::Image>(tile)) {
+                ++count;
+                loaded += image->isLoaded() ? 1 : 0;
+            }
+    if (tiles) *tiles = count;
+    return loaded;
+}
+
+TEST(StoreTablet, AThousandsOfEpisodesCatalogueHoldsOnlyTheTilesNearItsWindow) {
+    LibraryScreens s(kTablet);
+    const std::string thumbnail = s.episode(1).thumbnail;
+    for (int i = 0; i < 2000; ++i) {
+        EpisodeRecord r = s.episode(1);
+        r.id = "many_" + std::to_string(i);
+        r.thumbnail = r.id + ".ru.thumbnail.png";
+        r.is_new = i % 2 == 0;
+        std::filesystem::copy_file(std::filesystem::path(s.app.documentsDir()) / thumbnail,
+                                   std::filesystem::path(s.app.documentsDir()) / r.thumbnail);
+        s.library().push_back(r);
+    }
+    s.openStore();
+    s.app.advance(100);
+    std::size_t tiles = 0;
+    const std::size_t first = loadedTiles(s, &tiles);
+    EXPECT_EQ(tiles, 2 * 2006u) << "every tile is there, thumbnail and mark, laid out from its header";
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, 120u) << "only the tiles on screen and near it hold their pixels";
+    const auto tile = std::dynamic_pointer_cast<platform::Image>(s.onScreen("many_1999"));
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(tile->isLoaded());
+    // The renderer makes textures only of what reaches the screen.
+    EXPECT_LT(s.app.backend().render().cachedTextureCount(), 80u);
+
+    // Scrolled to the far end, the far tiles come in and the first ones go.
+    for (const auto& strip : s.store().strips()) strip->view()->scrollTo({-1e9, 0});
+    s.app.advance(500);
+    EXPECT_TRUE(tile->isLoaded());
+    const auto firstTile = std::dynamic_pointer_cast<platform::Image>(s.onScreen(s.id(1)));
+    ASSERT_TRUE(firstTile);
+    EXPECT_FALSE(firstTile->isLoaded());
+    EXPECT_LT(loadedTiles(s), 120u);
+    EXPECT_TRUE(s.app.tap("many_1999")) << "a tile opens its episode wherever the strip stands";
+    s.app.advance(100);
+    EXPECT_EQ(s.ctx().current_id, "many_1999");
+
+    // Left for another screen, the catalogue holds no pixels at all.
+    EXPECT_FALSE(tile->isLoaded());
+    EXPECT_FALSE(firstTile->isLoaded());
+}
+
+} // namespace
+} // namespace lumetta::testing

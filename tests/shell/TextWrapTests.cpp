@@ -35,7 +35,8 @@ class AutoWrappedText : public ::testing::Test {
 protected:
     static constexpr double kSize = 20;
 
-    double measure(const std::string& text) { return backend.display().measureText(text, "", kSize).width; }
+    // What the wrap measures a candidate line with.
+    double measure(const std::string& text) { return backend.display().advanceWidth(text, "", kSize); }
 
     platform::GroupPtr wrap(const std::string& text, double width, bool justify = false) {
         return autoWrappedText(backend.display(), numStr, text, {.size = kSize, .width = width, .justify = justify});

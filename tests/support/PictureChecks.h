@@ -65,6 +65,8 @@ inline ::testing::AssertionResult picturesShowThroughTheirTransparentParts(platf
     using namespace picture_checks;
     std::vector<platform::ImagePtr> images;
     for (const auto& child : backend.stage().root().children()) visibleImages(child, images);
+    // A picture not decoded yet (far from its scroll view's window) has no pixels to check.
+    std::erase_if(images, [](const platform::ImagePtr& i) { return !i->bitmap(); });
     std::sort(images.begin(), images.end(), [](const auto& a, const auto& b) {
         const auto area = [](const platform::ImagePtr& i) { return i->bitmap()->pixelWidth() * i->bitmap()->pixelHeight(); };
         return area(a) > area(b);

@@ -115,6 +115,7 @@ DownloadPlan planDownload(const FakeAnswer& answer, const HttpRequest& request, 
         plan.payload = answer.body;
     }
     plan.response.bytesExpected = announced;
+    plan.response.endKnown = announced >= 0 || answer.endMarked;
     plan.write = true;
 
     std::string cutReason;

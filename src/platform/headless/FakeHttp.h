@@ -10,7 +10,9 @@
 // Downloads keep the client's contract (platform/Http.h): Replace writes the target only for a
 // whole 2xx answer; Resume asks for the rest of a partial file ("Range: bytes=N-", recorded
 // in the request's headers), answers 206 with the rest of the scripted body, and keeps the
-// bytes of a cut transfer in the file.
+// bytes of a cut transfer in the file. The fake keeps no versions of partial files (every one
+// is taken as the beginning of the scripted body) and computes no hashes: what the real client
+// does with them is tested against loopback servers.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,9 @@ struct FakeAnswer {
     std::optional<std::int64_t> announcedSize;
     // The connection breaks after this many bytes of the answer's body: a network error.
     std::optional<std::int64_t> cutAfterBytes;
+    // Downloads: the answer marks where its body ends even without a size (chunked); false:
+    // it ends where the connection closes, so the client cannot tell its end from a cut.
+    bool endMarked = true;
 };
 
 struct RecordedRequest {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/net/CurlHub.h"
 #include "platform/net/HeaderValues.h"
 
@@ -98,8 +101,15 @@ bool CurlTransfer::start(CURLM* multi, const CurlHttpOptions& options) {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     // Only the header is sent: curl's own resume check would refuse a 200 that starts over.
+    // The rest is asked for only of the version the file holds (If-Range), or when the caller
+    // checks the whole file itself; otherwise the whole file comes and starts it over.
     const std::string range = std::to_string(m_resumable.size()) + "-";
-    if (isResume() && m_resumable.size() > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+    if (isResume() && m_resumable.size() > 0) {
+        m_sentVersion = ResumeValidator::read(resumeValidatorPath(m_targetPath));
+        m_rangeSent = m_sentVersion || m_request.resumeWithoutValidator;
+        if (m_rangeSent) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+        if (m_sentVersion) m_headerList = curl_slist_append(m_headerList, ("If-Range: " + m_sentVersion->value).c_str());
+    }
 
     const std::string& method = m_request.method;
     if (method == "HEAD") {
@@ -158,6 +168,41 @@ bool CurlTransfer::fail(std::string why, bool isBound) {
     return false;
 }
 
+bool CurlTransfer::mismatch(std::string why) {
+    m_rangeMismatch = true;
+    return fail(std::move(why), false);
+}
+
+bool CurlTransfer::keepVersionOf(const HttpHeaders& headers) {
+    // The old version goes before the file is started over and the new one is written before
+    // its first byte: a file and a kept version never describe different bytes.
+    const std::string path = resumeValidatorPath(m_targetPath);
+    ResumeValidator::remove(path);
+    if (!m_resumable.startAt(0)) return fail(m_resumable.error(), false);
+    if (auto version = ResumeValidator::fromHeaders(headers)) version->write(path);
+    return true;
+}
+
+bool CurlTransfer::hashKeptPrefix(std::int64_t bytes) {
+    if (bytes <= 0) return true;
+    const int fd = ::open(m_targetPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = m_hash.updateFromFile(fd, bytes); // fails, and gives the hash up, without a file
+    if (fd >= 0) ::close(fd);
+    return read;
+}
+
+bool CurlTransfer::answerMarksItsEnd() const {
+    if (m_announced >= 0) return true;
+    for (const auto& value : findHeaders(m_responseHeaders, "Transfer-Encoding")) {
+        std::string lower = value;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("chunked") != std::string::npos) return true;
+    }
+    long version = CURL_HTTP_VERSION_NONE;
+    if (m_easy) curl_easy_getinfo(m_easy, CURLINFO_HTTP_VERSION, &version);
+    return version >= CURL_HTTP_VERSION_2_0; // a stream ends by its own frame
+}
+
 void CurlTransfer::finish(CURLM* multi, CURLcode result) {
     long status = 0;
     if (m_easy) curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
@@ -169,6 +214,7 @@ void CurlTransfer::finish(CURLM* multi, CURLcode result) {
              false);
         result = CURLE_PARTIAL_FILE;
     }
+    m_endKnown = answerMarksItsEnd();
     HttpResponse response;
     response.url = m_request.url;
     if (result == CURLE_OK) {
@@ -211,6 +257,10 @@ HttpResponse CurlTransfer::downloadResult(HttpResponse response) {
     response.bytesExpected = m_expected;
     response.fileBytes = fileBytes();
     if (!isResume() && response.isNetworkError) response.fileBytes = 0;
+    response.endKnown = m_endKnown;
+    response.rangeMismatch = m_rangeMismatch;
+    if (m_request.hashSha256 && !response.isNetworkError && isSuccess(response.status) && m_began)
+        response.sha256 = m_hash.hexDigest(); // empty when a part of the file could not be read
     return response;
 }
 
@@ -264,23 +314,39 @@ bool CurlTransfer::headersEnded() {
         if (m_announced > m_limit) return overCeiling(m_announced);
         return true;
     }
-    if (isResume() && m_blockStatus == 206) {
+    if (isResume() && m_rangeSent && m_blockStatus == 206) {
         const auto ranges = findHeaders(m_responseHeaders, "Content-Range");
         const auto range = ranges.size() == 1 ? parseContentRange(ranges.front()) : std::nullopt;
         if (!range || range->first != m_resumable.size() ||
             (m_announced >= 0 && m_announced != range->last - range->first + 1))
-            return fail("the Content-Range does not continue the file at byte " + std::to_string(m_resumable.size()),
-                        false);
+            return mismatch("the Content-Range does not continue the file at byte " +
+                            std::to_string(m_resumable.size()));
+        // A server that ignored If-Range may still name the version it sent.
+        if (m_sentVersion) {
+            const auto now = ResumeValidator::fromHeaders(m_responseHeaders);
+            if (now && now->kind == m_sentVersion->kind && now->value != m_sentVersion->value)
+                return mismatch("the part is of another version (" + now->value + ") than the file's");
+        }
         m_base = range->first;
         m_expected = range->total >= 0 ? range->total : m_announced >= 0 ? m_base + m_announced : -1;
     } else if (m_blockStatus == 206) {
-        return fail("a part (206) answered a request for the whole file", false);
+        return isResume() ? mismatch("a part (206) answered a request for the whole file")
+                          : fail("a part (206) answered a request for the whole file", false);
     } else {
         m_base = 0;
         m_expected = m_announced;
     }
     if (m_expected > m_limit) return overCeiling(m_expected);
-    if (isResume() && !m_resumable.startAt(m_base)) return fail(m_resumable.error(), false);
+    if (isResume()) {
+        if (m_base == 0 ? !keepVersionOf(m_responseHeaders) : !m_resumable.startAt(m_base))
+            return fail(m_resumable.error(), false);
+    }
+    if (m_request.hashSha256) {
+        m_hash.reset();
+        // The bytes kept from an earlier attempt are part of the file the hash is of; when they
+        // cannot be read the hash is given up (the answer then carries none).
+        hashKeptPrefix(m_base);
+    }
     m_sink = Sink::Keep;
     m_began = true;
     curl_off_t elapsedUs = 0;
@@ -316,6 +382,7 @@ bool CurlTransfer::keepBody(const char* data, std::size_t bytes) {
         } else if (isResume() ? !m_resumable.write(data, bytes) : !m_file.write(data, bytes)) {
             return fail(isResume() ? m_resumable.error() : m_file.error(), false);
         }
+        if (isDownload() && m_request.hashSha256) m_hash.update(data, bytes);
     }
     m_received += static_cast<std::int64_t>(bytes);
     return true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <curl/curl.h>
@@ -19,6 +20,8 @@
 #include "platform/net/PartialFile.h"
 #include "platform/net/ResumableFile.h"
 #include "platform/net/ProgressThrottle.h"
+#include "platform/net/ResumeValidator.h"
+#include "platform/net/Sha256.h"
 
 namespace platform::net {
 
@@ -58,6 +61,12 @@ private:
     // and decides where the body goes. False ends the transfer (m_localError says why).
     bool headersEnded();
     bool fail(std::string why, bool isBound);
+    // The answer does not continue the partial file: the caller may start it over.
+    bool mismatch(std::string why);
+    // A Resume answer that starts the file: its version replaces the kept one.
+    bool keepVersionOf(const HttpHeaders& headers);
+    bool hashKeptPrefix(std::int64_t bytes);
+    bool answerMarksItsEnd() const;
     bool keepBody(const char* data, std::size_t bytes);
     HttpResponse downloadResult(HttpResponse response);
     std::int64_t fileBytes() const;
@@ -94,6 +103,11 @@ private:
     std::int64_t m_received = 0;   // body bytes of the final answer
     std::int64_t m_reported = -1;
     ProgressThrottle m_throttle;
+    bool m_rangeSent = false;                     // Resume: asked for the rest of the file
+    std::optional<ResumeValidator> m_sentVersion; // Resume: sent as If-Range
+    bool m_rangeMismatch = false;
+    Sha256 m_hash;                                // when the request asks for the file's hash
+    bool m_endKnown = false;
 };
 
 } // namespace platform::net

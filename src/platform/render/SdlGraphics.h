@@ -6,11 +6,15 @@
 // logged once.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -38,7 +42,12 @@ public:
     ~SdlGraphics() override;
 
     BitmapPtr loadBitmap(const std::string& fullPath) override;
+    std::optional<Size> probePicture(const std::string& fullPath) override;
+    void setPictureBounds(const PictureBounds& bounds, std::function<void(const std::string& line)> onRefused) override;
     Size measureText(const std::string& utf8, const std::string& font, double size) override;
+    double advanceWidth(std::string_view utf8, const std::string& font, double size) override;
+    void advanceOffsets(std::string_view utf8, const std::string& font, double size,
+                        std::vector<double>& offsets) override;
 
     // The opened font for a name at a pixel size (cached); never null once a font is installed.
     TTF_Font* font(const std::string& name, int pixelSize);
@@ -46,6 +55,29 @@ public:
     std::string fontFile(const std::string& name);
 
 private:
+    // The advance of every character met so far in one font at one size, in pages of 256
+    // code points, so a long text costs a look-up per character and one glyph query per
+    // character it has not met before.
+    struct Advances {
+        std::array<std::unique_ptr<std::array<std::int32_t, 256>>, 256> pages; // the BMP
+        std::unordered_map<char32_t, std::int32_t> beyond;
+    };
+    std::int32_t advanceOf(TTF_Font* font, Advances& table, char32_t c);
+    // The table of a font at a pixel size (and the font), the last one asked for at hand.
+    Advances* advancesFor(const std::string& fontName, double size, TTF_Font*& font);
+    // Calls each(byteOffsetAfter, widthSoFar) after each character of the text.
+    template <class Each>
+    std::int64_t walkAdvances(std::string_view utf8, TTF_Font* font, Advances& table, Each each);
+    // Judges the picture and, when it fits, leaves `fd` open on it for the decoder.
+    PictureCheck judge(const std::string& fullPath, int& fd);
+
+    PictureBounds m_bounds;
+    std::function<void(const std::string&)> m_onRefused;
+    std::map<std::pair<std::string, int>, Advances> m_advances; // entries never move: the map is node-based
+    Advances* m_lastAdvances = nullptr;
+    TTF_Font* m_lastAdvanceFontHandle = nullptr;
+    std::string m_lastAdvanceFont;
+    int m_lastAdvanceSize = 0;
     std::map<std::pair<std::string, int>, TTF_Font*> m_fonts;
     std::map<std::string, std::string> m_files;
     bool m_warnedUnknown = false;

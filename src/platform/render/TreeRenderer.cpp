@@ -202,8 +202,11 @@ struct TreeRenderer::Impl {
         return &texts.emplace(&text, TextEntry{text.weak_from_this(), std::move(key), texture}).first->second.texture;
     }
 
-    // One quad: the object's local box under its pixel transform, textured or flat.
-    void addQuad(const DisplayObject& object, const Affine& m, const Bounds& box, const CachedTexture* texture,
+    // One quad: the object's local box under its pixel transform, textured or flat. The texture
+    // is asked for only when the quad reaches into its clip, so a picture scrolled out of its
+    // view, or still off the screen, costs no texture.
+    template <class TextureOf>
+    void addQuad(const DisplayObject& object, const Affine& m, const Bounds& box, bool textured, TextureOf textureOf,
                  SDL_Color color, const Clip& clip) {
         DrawItem item;
         item.object = &object;
@@ -228,6 +231,8 @@ struct TreeRenderer::Impl {
         bounds.h = static_cast<int>(std::ceil(yMax)) + 1 - bounds.y;
         const SDL_Rect& limit = clip.active ? clip.rect : target;
         if (!SDL_IntersectRect(&bounds, &limit, &item.bounds)) return;
+        const CachedTexture* texture = textured ? textureOf() : nullptr;
+        if (textured && !texture) return;
         if (texture) {
             item.texture = texture->texture;
             item.textureSerial = texture->serial;
@@ -285,22 +290,24 @@ struct TreeRenderer::Impl {
             break;
         }
         case ObjectKind::Image: {
-            if (const CachedTexture* t = imageTexture(static_cast<const Image&>(object)))
-                addQuad(object, m, object.localBounds(), t, SDL_Color{255, 255, 255, toByte(alpha)}, clip);
+            const auto& image = static_cast<const Image&>(object);
+            if (image.isLoaded())
+                addQuad(object, m, object.localBounds(), true, [&] { return imageTexture(image); },
+                        SDL_Color{255, 255, 255, toByte(alpha)}, clip);
             break;
         }
         case ObjectKind::Rect: {
             const auto& rect = static_cast<const Rect&>(object);
             if (!rect.fill()) break;
             const Color c = *rect.fill();
-            addQuad(object, m, object.localBounds(), nullptr, SDL_Color{c.r, c.g, c.b, toByte(alpha * c.a / 255.0)},
-                    clip);
+            addQuad(object, m, object.localBounds(), false, [] { return static_cast<const CachedTexture*>(nullptr); },
+                    SDL_Color{c.r, c.g, c.b, toByte(alpha * c.a / 255.0)}, clip);
             break;
         }
         case ObjectKind::Text: {
             const auto& text = static_cast<const Text&>(object);
-            if (const CachedTexture* t = textTexture(text))
-                addQuad(object, m, object.localBounds(), t,
+            if (!text.text().empty())
+                addQuad(object, m, object.localBounds(), true, [&] { return textTexture(text); },
                         SDL_Color{255, 255, 255, toByte(alpha * text.color().a / 255.0)}, clip);
             break;
         }

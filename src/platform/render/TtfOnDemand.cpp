@@ -25,6 +25,7 @@ struct TtfLibrary {
     decltype(&TTF_RenderUTF8_Blended) renderBlended = nullptr;
     decltype(&TTF_RenderUTF8_Blended_Wrapped) renderBlendedWrapped = nullptr;
     decltype(&TTF_SetFontWrappedAlign) setWrappedAlign = nullptr;
+    decltype(&TTF_GlyphMetrics32) glyphMetrics = nullptr;
 };
 
 // Null until TTF_Init has opened it, and when it cannot be opened.
@@ -46,7 +47,8 @@ const TtfLibrary* open() {
               platform::bindSymbol(handle, "TTF_FontHeight", l.fontHeight) && platform::bindSymbol(handle, "TTF_SizeUTF8", l.sizeUTF8) &&
               platform::bindSymbol(handle, "TTF_RenderUTF8_Blended", l.renderBlended) &&
               platform::bindSymbol(handle, "TTF_RenderUTF8_Blended_Wrapped", l.renderBlendedWrapped) &&
-              platform::bindSymbol(handle, "TTF_SetFontWrappedAlign", l.setWrappedAlign))) {
+              platform::bindSymbol(handle, "TTF_SetFontWrappedAlign", l.setWrappedAlign) &&
+              platform::bindSymbol(handle, "TTF_GlyphMetrics32", l.glyphMetrics))) {
             openError = "the font library (SDL_ttf) lacks a function it needs";
             dlclose(handle);
             return;
@@ -98,6 +100,10 @@ SDL_Surface* TTF_RenderUTF8_Blended_Wrapped(TTF_Font* font, const char* text, SD
 
 void TTF_SetFontWrappedAlign(TTF_Font* font, int align) {
     if (opened) opened->setWrappedAlign(font, align);
+}
+
+int TTF_GlyphMetrics32(TTF_Font* font, Uint32 ch, int* minx, int* maxx, int* miny, int* maxy, int* advance) {
+    return opened ? opened->glyphMetrics(font, ch, minx, maxx, miny, maxy, advance) : -1;
 }
 
 } // extern "C"

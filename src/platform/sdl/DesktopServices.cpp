@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <cstdio>
 
+#include "platform/JsonDepth.h"
 #include "platform/PercentEncode.h"
 #include "platform/sdl/Launcher.h"
 #include "platform/sdl/SecretMask.h"
@@ -77,7 +78,10 @@ void DesktopPush::poll(const std::string& token) {
                                     [this](const HttpResponse& r) {
         m_pollTransfer = nullptr;
         if (r.isNetworkError || r.status != 200) return; // the relay is optional: try again later
-        const auto list = nlohmann::json::parse(r.body, nullptr, false);
+        // A message is copied and printed level by level: a relay's answer nests no deeper than this.
+        constexpr int kMaxDepth = 32;
+        const auto list = nestsDeeperThan(r.body, kMaxDepth) ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                                             : nlohmann::json::parse(r.body, nullptr, false);
         if (list.is_discarded() || !list.is_array()) {
             m_console.print("[desktop] push: the relay's answer is not a list; ignored");
             return;

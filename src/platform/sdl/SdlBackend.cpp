@@ -70,6 +70,17 @@ void holdUntilInputCloses() {
     }
 }
 
+// Frame-time measurement (bench/catalogue): with LUMETTA_FRAME_LOG=FILE every loop turn that
+// presented a frame appends the milliseconds its work took (events, the app's frame, drawing and
+// presenting, not the wait for the next turn), one number a line, flushed as it goes.
+std::FILE* openFrameLog() {
+    const char* path = std::getenv("LUMETTA_FRAME_LOG");
+    if (!path || !*path) return nullptr;
+    std::FILE* log = std::fopen(path, "w");
+    if (log) std::setvbuf(log, nullptr, _IOLBF, 0);
+    return log;
+}
+
 net::CurlHttpOptions withConsole(net::CurlHttpOptions options, Console& console) {
     options.console = &console;
     return options;
@@ -371,18 +382,25 @@ int SdlBackend::run(std::function<void()> onStarted) {
     }
     // What the first frame did not need is loaded now that it is on the screen.
     d.startLateServices();
+    std::FILE* frameLog = openFrameLog();
     while (!d.exitRequested) {
         const Uint64 frameStart = SDL_GetTicks64();
+        const Uint64 frameStartCount = frameLog ? SDL_GetPerformanceCounter() : 0;
         SDL_Event event;
         while (SDL_PollEvent(&event)) d.handle(event);
         d.runtime.frame(d.elapsedMs());
-        d.renderIfChanged();
+        const bool presented = d.renderIfChanged();
+        if (frameLog && presented)
+            std::fprintf(frameLog, "%.3f\n",
+                         1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - frameStartCount) /
+                             static_cast<double>(SDL_GetPerformanceFrequency()));
         // Sleep out the rest of the frame, waking early for input. A present with a working vsync
         // has already waited for the display; where vsync is asked for but not honoured (virtual
         // displays, some drivers) this keeps the loop from spinning at full speed.
         const Uint64 spent = SDL_GetTicks64() - frameStart;
         if (spent < kFrameTicks) SDL_WaitEventTimeout(nullptr, static_cast<int>(kFrameTicks - spent));
     }
+    if (frameLog) std::fclose(frameLog);
     d.runtime.dispatchSystemEvent({.type = SystemEventType::ApplicationExit});
     return 0;
 }
