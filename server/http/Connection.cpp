@@ -127,7 +127,7 @@ void Connection::sweep(Clock::time_point now)
         return;
     }
     const auto& settings = m_loop.shared().settings;
-    if (m_awaitingRequest && now >= m_requestDue) {
+    if (m_awaitingRequest && (m_requestBegun || !unread().empty()) && now >= m_requestDue) {
         m_loop.countDeadlineCut();
         close();
         return;
@@ -145,6 +145,7 @@ void Connection::readInput()
         if (n > 0) {
             m_in.append(scratch, static_cast<size_t>(n));
             got += static_cast<size_t>(n);
+            m_requestBegun = m_requestBegun || m_awaitingRequest;
             if (static_cast<size_t>(n) < EventLoop::kScratchBytes)
                 break;
             continue;
@@ -487,6 +488,7 @@ void Connection::finishExchange()
     m_framing = BodyFraming::None;
     m_phase = Phase::Head;
     m_awaitingRequest = true;
+    m_requestBegun = false;
     m_requestDue = m_loop.now() + std::chrono::seconds(settings.requestDeadline);
 }
 

@@ -97,6 +97,9 @@ private:
     uint64_t m_lingered = 0;
 
     bool m_awaitingRequest = true;
+    // A byte of the awaited request has arrived: until then a silent connection is idle, and only
+    // the idle timeout ends it.
+    bool m_requestBegun = false;
     Clock::time_point m_requestDue{};
     Clock::time_point m_lastActivity{};
     Clock::time_point m_lingerUntil{};

@@ -60,6 +60,22 @@ TEST(SlowClients, ASilentConnectionIsClosedAfterTheIdleTimeout)
     EXPECT_TRUE(silent.closedWithin(10'000));
 }
 
+// A kept-alive connection that sends nothing more is idle, not a slow request: the deadline
+// leaves it to the idle timeout and says nothing of a request that never began.
+TEST(SlowClients, AKeptAliveConnectionWithNoNextRequestIsIdleNotLate)
+{
+    ServerFixture server({.idleTimeout = 3, .requestDeadline = 1});
+    ASSERT_TRUE(server.running());
+    RawSocket client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.send("GET /probe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    auto answer = client.receive(2000);
+    ASSERT_TRUE(answer && answer->find("200") != std::string::npos);
+    EXPECT_FALSE(client.closedWithin(2000)) << "closed by the request deadline";
+    EXPECT_TRUE(client.closedWithin(5000)) << "kept past the idle timeout";
+    server.stop();
+    EXPECT_EQ(server.log().find("took over"), std::string::npos) << server.log();
+}
+
 TEST(SlowClients, ARequestTricklingInIsCutAtTheDeadline)
 {
     // The idle timeout never fires: a byte comes every 100 ms. Only the deadline can end it.
