@@ -208,8 +208,14 @@ TEST_F(CrashConsistency, AKillAtEachSystemCallOfASaveLeavesTheOldOrTheNewTable) 
         for (int k = 0; k < static_cast<int>(calls.size()); ++k) {
             restore(before);
             const int status = runChild(table, k);
-            ASSERT_TRUE(WIFSIGNALED(status)) << "kill point " << k;
-            ++killPoints;
+            if (WIFSIGNALED(status)) {
+                ++killPoints;
+            } else {
+                // This run made fewer calls than the first (a sanitizer's runtime makes some of its
+                // own, not always the same ones): it ended whole before the kill point, and the
+                // files below must then be the new ones.
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kill point " << k;
+            }
             const Files now = storedFiles();
             for (const auto& name : stored) {
                 const auto it = now.find(name);
