@@ -12,9 +12,9 @@
 
 #include "platform/Group.h"
 #include "screens/DoYouKnowPanel.h"
-#include "screens/RandomSource.h"
 #include "screens/SettingsWindow.h"
 #include "screens/Walker.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta {
 

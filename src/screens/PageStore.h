@@ -14,8 +14,8 @@
 #include "platform/DisplayObject.h"
 #include "platform/Group.h"
 #include "screens/CatalogueStrip.h"
-#include "screens/RandomSource.h"
 #include "shell/Element.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta {
 
