@@ -19,7 +19,7 @@
 
 #include "app/App.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 
 class FuzzApp {
 public:
@@ -50,7 +50,7 @@ public:
             .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const std::string& documents() const { return m_documents; }
-    lumetta::AppContext& ctx() { return m_app->context(); }
+    lumetta::ScreensContext& ctx() { return m_app->context(); }
     platform::headless::HeadlessBackend& backend() { return *m_backend; }
 
 private:

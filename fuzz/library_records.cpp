@@ -3,9 +3,9 @@
 // element of the list is either taken or kept aside, and what a save writes back reads back
 // the same. The app is made once; nothing is written per input.
 #include "FuzzApp.h"
-#include "library/EpisodeRecord.h"
 #include "library/Library.h"
 #include "library/LibraryFile.h"
+#include "shell/EpisodeRecord.h"
 #include "shell/JsonListElements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

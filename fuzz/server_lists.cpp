@@ -3,7 +3,7 @@
 // seeds here still run through the same non-throwing parse.
 #include <nlohmann/json.hpp>
 
-#include "library/EpisodeRecord.h"
+#include "shell/EpisodeRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto list = nlohmann::json::parse(data, data + size, nullptr, false);

@@ -1,8 +1,8 @@
 // The sound settings file "lumetta.sounds" of any content, through the decoder its load uses:
 // any object gives settings, anything else none (the load then stores the defaults).
 #include "StoredText.h"
-#include "shell/AppContext.h"
 #include "shell/SoundPlayer.h"
+#include "shell/SoundSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto table = storedTable(data, size);

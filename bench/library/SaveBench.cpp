@@ -23,12 +23,12 @@
 #include <unistd.h>
 
 #include "app/App.h"
-#include "library/EpisodeRecord.h"
 #include "library/Library.h"
 #include "library/LibraryFile.h"
 #include "platform/WriteAll.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
+#include "shell/EpisodeRecord.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     lumetta::App app(backend.platform(), lumetta::Settings{}, {1280, 800}, false);
     app.load();
     backend.runtime().dispatchSystemEvent({platform::SystemEventType::ApplicationStart});
-    lumetta::AppContext& ctx = app.context();
+    lumetta::ScreensContext& ctx = app.context();
     ctx.mediaStash = records(count);
     ctx.library->save_settings();
     const std::string libraryPath = dir + "/lumetta.settings";

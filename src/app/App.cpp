@@ -6,28 +6,15 @@
 #include <algorithm>
 
 #include "layouts/Layouts.h"
-#include "shell/Screen.h"
-
 #include "library/CatalogueUpdate.h"
-#include "library/DownloadQueue.h"
 #include "library/Library.h"
-#include "library/Playback.h"
 #include "outreach/Admob.h"
 #include "outreach/Analytics.h"
+#include "outreach/Push.h"
 #include "outreach/Rating.h"
 #include "outreach/Reklama.h"
-#include "outreach/Push.h"
-#include "outreach/Social.h"
-#include "screens/Effects.h"
-#include "screens/PageCartoons.h"
-#include "screens/PageInfo.h"
-#include "screens/PageMain.h"
-#include "screens/PageMoreGames.h"
-#include "screens/PageStore.h"
-#include "screens/ShareWindow.h"
 #include "screens/Virus.h"
-#include "app/Dispatcher.h"
-#include "shell/LocalFs.h"
+#include "shell/Screen.h"
 #include "shell/SoundPlayer.h"
 #include "shell/StaleTemporaries.h"
 #include "shell/Texts.h"
@@ -61,7 +48,7 @@ ElementDescriptor borderDescriptor(double width, double height, platform::Anchor
 } // namespace
 
 App::App(platform::Platform& platform, Settings settings, platform::Size screenPixels, bool debug)
-    : m_ctx(std::make_unique<AppContext>(platform, std::move(settings), configure(platform.console, screenPixels))) {
+    : m_ctx(std::make_unique<ScreensContext>(platform, std::move(settings), configure(platform.console, screenPixels))) {
     m_ctx->_DEBUG = debug;
     // Every picture the app decodes is held to the bounds first, wherever it comes from.
     const Settings& s = m_ctx->settings;
@@ -121,32 +108,7 @@ void App::load() {
 }
 
 void App::makeModules() {
-    auto& ctx = *m_ctx;
-    ctx.screen = std::make_unique<Screen>(ctx);
-    // In load order: rating, the social clients, cross-promotion, the idle animation, localfs,
-    // the ad network, analytics, the texts; then the library, the dispatcher and the screens.
-    ctx.rating = std::make_unique<Rating>(ctx);
-    ctx.social = std::make_unique<Social>(ctx);
-    ctx.reklama = std::make_unique<Reklama>(ctx);
-    ctx.virus = std::make_unique<Virus>(ctx);
-    ctx.localfs = std::make_unique<LocalFs>(ctx.platform.files, &ctx.platform.console);
-    ctx.admob = std::make_unique<Admob>(ctx);
-    ctx.analytics = std::make_unique<Analytics>(ctx);
-    ctx.T = std::make_unique<Texts>();
-    ctx.soundPlayer = std::make_unique<SoundPlayer>(ctx);
-    ctx.library = std::make_unique<Library>(ctx);
-    ctx.catalogueUpdate = std::make_unique<CatalogueUpdate>(ctx);
-    ctx.downloadQueue = std::make_unique<DownloadQueue>(ctx);
-    ctx.playback = std::make_unique<Playback>(ctx);
-    ctx.dispatcher = std::make_unique<Dispatcher>(ctx);
-    ctx.effects = std::make_unique<Effects>(ctx);
-    ctx.pageMain = std::make_unique<PageMain>(ctx);
-    ctx.pageStore = std::make_unique<PageStore>(ctx);
-    ctx.pageCartoons = std::make_unique<PageCartoons>(ctx);
-    ctx.pageInfo = std::make_unique<PageInfo>(ctx);
-    ctx.pageMoreGames = std::make_unique<PageMoreGames>(ctx);
-    ctx.shareWindow = std::make_unique<ShareWindow>(ctx);
-    ctx.push = std::make_unique<PushNotifications>(ctx);
+    m_modules.make(*m_ctx);
 }
 
 void App::loadSoundFiles() {

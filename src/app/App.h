@@ -10,12 +10,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/Modules.h"
 #include "platform/Events.h"
 #include "platform/FrameListeners.h"
 #include "platform/Geometry.h"
 #include "platform/Group.h"
 #include "platform/Platform.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/DebugAids.h"
 #include "shell/Settings.h"
 
@@ -39,7 +40,10 @@ public:
     // The home screen; through the dispatcher once it exists.
     void startMainPage();
 
-    AppContext& context() { return *m_ctx; }
+    // The whole context; each module sees the view of its own layer.
+    ScreensContext& context() { return *m_ctx; }
+    // The owner of every module, for a test that replaces one.
+    Modules& modules() { return m_modules; }
     const platform::GroupPtr& borders() const { return m_borders; }
 
 private:
@@ -59,7 +63,8 @@ private:
     void initAdNetwork();
     void fetchCrossPromotion();
 
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<ScreensContext> m_ctx;
+    Modules m_modules; // after the context: the modules go first
     std::optional<platform::Notification> m_launchNotification;
     platform::GroupPtr m_borders;
     platform::FrameListenerHandle m_bordersToFront;

@@ -17,7 +17,7 @@
 #include "screens/PageMain.h"
 #include "screens/PageMoreGames.h"
 #include "screens/PageStore.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/Screen.h"
 #include "shell/SoundPlayer.h"
 #include "shell/Texts.h"

@@ -13,13 +13,13 @@
 
 namespace lumetta {
 
-struct AppContext;
+struct ScreensContext;
 
 class Dispatcher final : public Buttons {
 public:
     static constexpr double kBackSlideMs = 500;
 
-    explicit Dispatcher(AppContext& ctx) : m_ctx(ctx) {}
+    explicit Dispatcher(ScreensContext& ctx) : m_ctx(ctx) {}
 
     // Buttons (shell/Buttons.h says what each does).
     bool onPressedButton(const platform::TouchEvent& event) override;
@@ -48,7 +48,7 @@ private:
     void openEpisode(const std::string& id);
     platform::DisplayObjectPtr findOnScreen(const std::string& name) const;
 
-    AppContext& m_ctx;
+    ScreensContext& m_ctx;
 };
 
 } // namespace lumetta

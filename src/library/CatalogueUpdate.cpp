@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "library/Library.h"
+#include "library/LibraryContext.h"
 #include "outreach/Reklama.h"
-#include "shell/AppContext.h"
 #include "shell/EpisodeFileNames.h"
 #include "shell/EpisodeId.h"
 #include "shell/LocalFs.h"

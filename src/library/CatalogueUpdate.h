@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "library/EpisodeRecord.h"
 #include "platform/FrameListeners.h"
 #include "platform/Http.h"
+#include "shell/EpisodeRecord.h"
 
 namespace platform {
 struct AlertAnswer;
@@ -22,14 +22,14 @@ struct AlertAnswer;
 
 namespace lumetta {
 
-struct AppContext;
+struct LibraryContext;
 
 class CatalogueUpdate {
 public:
     static constexpr double kTurnMs = 1000;
     static constexpr int kPictureAttempts = 3;
 
-    explicit CatalogueUpdate(AppContext& ctx) : m_ctx(ctx) {}
+    explicit CatalogueUpdate(LibraryContext& ctx) : m_ctx(ctx) {}
     ~CatalogueUpdate();
 
     void update();
@@ -75,7 +75,7 @@ private:
     std::string alertText(int number) const;
     std::string pictureUrl(const EpisodeRecord& record, const char* kind) const;
 
-    AppContext& m_ctx;
+    LibraryContext& m_ctx;
     std::vector<EpisodeRecord> m_newEpisodes;
     std::deque<Job> m_updateJobs;
     std::optional<double> m_turnTarget;

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "library/Library.h"
+#include "library/LibraryContext.h"
 #include "library/VideoCheck.h"
-#include "shell/AppContext.h"
 #include "shell/EpisodeFileNames.h"
 #include "shell/Texts.h"
 #include "shell/UrlEncode.h"
@@ -35,7 +35,7 @@ bool isSuccess(int status, bool resumed) { return status == 200 || (resumed && s
 
 } // namespace
 
-DownloadQueue::DownloadQueue(AppContext& ctx) : m_ctx(ctx), m_freeSpace(freeSpaceOf) {}
+DownloadQueue::DownloadQueue(LibraryContext& ctx) : m_ctx(ctx), m_freeSpace(freeSpaceOf) {}
 
 DownloadQueue::~DownloadQueue() {
     if (m_download) m_download->cancel();

@@ -23,7 +23,7 @@
 
 namespace lumetta {
 
-struct AppContext;
+struct LibraryContext;
 struct EpisodeRecord;
 
 // One event of the running download, as the client reports it.
@@ -44,7 +44,7 @@ public:
     // Free bytes on the file system of a directory; none when it cannot be told.
     using FreeSpace = std::function<std::optional<std::uintmax_t>(const std::string& directory)>;
 
-    explicit DownloadQueue(AppContext& ctx);
+    explicit DownloadQueue(LibraryContext& ctx);
     ~DownloadQueue(); // cancels the probes and the running download: no callback outlives the queue
 
     // One GET to the probe address: any answer is reachable, a network error is not. Shows and
@@ -85,7 +85,7 @@ private:
     std::string alertText(int number) const;
     void showAlert(int title, int message);
 
-    AppContext& m_ctx;
+    LibraryContext& m_ctx;
     FreeSpace m_freeSpace;
     platform::HttpTransferPtr m_download;
     std::map<std::uint64_t, platform::HttpTransferPtr> m_probes;

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "library/LibraryContext.h"
 #include "library/LibraryFile.h"
 #include "outreach/Reklama.h"
-#include "shell/AppContext.h"
 #include "shell/EpisodeFileNames.h"
 #include "shell/JsonListElements.h"
 #include "shell/LocalFs.h"

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "library/EpisodeRecord.h"
 #include "platform/Files.h"
+#include "shell/EpisodeRecord.h"
 #include "shell/Profile.h"
 
 namespace lumetta {
 
-struct AppContext;
+struct LibraryContext;
 
 class Library {
 public:
     static constexpr double kBackupTickMs = 200;
     static constexpr int kBackupAttempts = 100;
 
-    explicit Library(AppContext& ctx) : m_ctx(ctx) {}
+    explicit Library(LibraryContext& ctx) : m_ctx(ctx) {}
 
     // Loads the stored library (clearing now_downloading, since the queue lives in memory only,
     // and making an episode marked downloaded whose video is gone available again), or seeds
@@ -74,7 +74,7 @@ private:
     void seed();
     void backupTick();
 
-    AppContext& m_ctx;
+    LibraryContext& m_ctx;
     std::vector<std::string> m_keptAside;
 };
 

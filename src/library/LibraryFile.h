@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library/EpisodeRecord.h"
+#include "shell/EpisodeRecord.h"
 
 namespace lumetta {
 

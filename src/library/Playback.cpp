@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "library/Library.h"
-#include "shell/AppContext.h"
+#include "library/LibraryContext.h"
 #include "shell/EpisodeFileNames.h"
 #include "shell/EpisodeId.h"
 #include "shell/Screen.h"

@@ -16,13 +16,13 @@
 
 namespace lumetta {
 
-struct AppContext;
+struct LibraryContext;
 
 class Playback {
 public:
     static constexpr double kSlideOutMs = 500;
 
-    explicit Playback(AppContext& ctx) : m_ctx(ctx) {}
+    explicit Playback(LibraryContext& ctx) : m_ctx(ctx) {}
 
     void play_movie(const std::string& id);
     // The answer of the delete alert; false when there is no current episode.
@@ -36,7 +36,7 @@ public:
 private:
     void deleteCurrent();
 
-    AppContext& m_ctx;
+    LibraryContext& m_ctx;
 };
 
 } // namespace lumetta

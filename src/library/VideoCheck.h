@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "library/EpisodeRecord.h"
+#include "shell/EpisodeRecord.h"
 
 namespace lumetta {
 

@@ -130,7 +130,7 @@ void SendWindow::close() {
     // below without a word for the 700 ms of the fade.
     if (m_group) m_group->setHitTestable(false);
     auto group = m_group;
-    auto* screen = m_ctx.screen.get();
+    auto* screen = m_ctx.screen;
     m_ctx.platform.runtime.transitions().to(group, {.alpha = 0.0, .time = kFadeOutMs, .onComplete = [screen, group] {
         screen->remove(group);
     }});

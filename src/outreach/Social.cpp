@@ -2,9 +2,8 @@
 
 #include "outreach/Analytics.h"
 #include "outreach/Facebook1.h"
+#include "outreach/OutreachContext.h"
 #include "outreach/Vkontakte.h"
-#include "screens/ShareWindow.h"
-#include "shell/AppContext.h"
 #include "shell/Texts.h"
 
 namespace lumetta {
@@ -22,7 +21,7 @@ void Social::make_share(const std::string& network) {
     if (network != "fb" && network != "vk") return;
     if (!m_ctx.current_id || m_ctx.current_id->empty() || m_ctx.simulator) return;
 
-    m_ctx.shareWindow->close();
+    if (closeShareWindow) closeShareWindow();
     // This share keeps the episode it began with, whatever the screens do meanwhile.
     const std::string id = *m_ctx.current_id;
 

@@ -6,6 +6,7 @@
 // VK token goes with it) and asked to log in and open the message window.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,16 +15,19 @@
 
 namespace lumetta {
 
-struct AppContext;
+struct OutreachContext;
 class Facebook1;
 class Vkontakte;
 
 class Social {
 public:
-    explicit Social(AppContext& ctx) : m_ctx(ctx) {}
+    explicit Social(OutreachContext& ctx) : m_ctx(ctx) {}
     ~Social();
 
     void make_share(const std::string& network);
+
+    // Set by the top: how a share closes the share window, a screen's (screens/ShareWindow.h).
+    std::function<void()> closeShareWindow;
 
     // The share text: two line feeds, m_share 1, the episode's title, m_share 2.
     std::string shareText(const std::string& header) const;
@@ -35,7 +39,7 @@ public:
 private:
     void startClient(const std::string& network, const std::string& id);
 
-    AppContext& m_ctx;
+    OutreachContext& m_ctx;
     platform::HttpTransferPtr m_probe;
     std::shared_ptr<Facebook1> m_facebook;
     std::shared_ptr<Vkontakte> m_vkontakte;

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "platform/Group.h"
-#include "screens/RandomSource.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta {
 

@@ -2,7 +2,7 @@
 
 #include "platform/Image.h"
 #include "screens/PageMain.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/Screen.h"
 
 namespace lumetta {

@@ -17,11 +17,11 @@
 
 namespace lumetta {
 
-struct AppContext;
+struct ScreensContext;
 
 class Effects {
 public:
-    explicit Effects(AppContext& ctx) : m_ctx(ctx) {}
+    explicit Effects(ScreensContext& ctx) : m_ctx(ctx) {}
 
     // Three blinks of slowing pace over 5.8 s; a second call overlays a second set.
     void lightLamp(const platform::DisplayObjectPtr& lamp);
@@ -38,7 +38,7 @@ public:
 private:
     platform::Size restingSize(const platform::DisplayObjectPtr& object);
 
-    AppContext& m_ctx;
+    ScreensContext& m_ctx;
     // Monitors' sizes as first seen, for objects that are not pictures (a picture's rest size
     // is its bitmap's); a repeated switch-off must not take a half-collapsed size for rest.
     std::map<const platform::DisplayObject*, std::pair<std::weak_ptr<platform::DisplayObject>, platform::Size>> m_rest;

@@ -20,7 +20,7 @@
 
 namespace lumetta {
 
-struct AppContext;
+struct ScreensContext;
 struct EpisodeRecord;
 
 class PageCartoons {
@@ -30,7 +30,7 @@ public:
     static constexpr int kResetAfterTicks = 1200;
     static constexpr double kPhoneScrollThreshold = 2; // px of horizontal move before a phone row scrolls
 
-    explicit PageCartoons(AppContext& ctx) : m_ctx(ctx) {}
+    explicit PageCartoons(ScreensContext& ctx) : m_ctx(ctx) {}
 
     // Builds the screen and returns its group; the caller inserts it into rootGroup.
     platform::GroupPtr newScreen();
@@ -62,7 +62,7 @@ private:
     platform::DisplayObjectPtr replaceFavouriteButton(const platform::DisplayObjectPtr& old, const char* key,
                                                       const std::string& name);
 
-    AppContext& m_ctx;
+    ScreensContext& m_ctx;
     platform::GroupPtr m_group;
     std::vector<platform::ScrollViewPtr> m_rows;
     std::vector<std::unique_ptr<platform::NearbyPictures>> m_nearby; // one per row, made with its fill

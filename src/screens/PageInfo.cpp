@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "library/Library.h"
 #include "platform/Rect.h"
 #include "screens/Effects.h"
-#include "shell/AppContext.h"
-#include "library/Library.h"
+#include "screens/ScreensContext.h"
 #include "shell/EpisodeFileNames.h"
 #include "shell/Screen.h"
 #include "shell/Texts.h"

@@ -11,21 +11,21 @@
 #include <optional>
 #include <string>
 
-#include "library/EpisodeRecord.h"
 #include "platform/Group.h"
 #include "platform/ScrollView.h"
 #include "platform/Text.h"
+#include "shell/EpisodeRecord.h"
 
 namespace lumetta {
 
-struct AppContext;
+struct ScreensContext;
 
 class PageInfo {
 public:
     static constexpr double kTickMs = 1000;
     static constexpr int kResetAfterTicks = 1200;
 
-    explicit PageInfo(AppContext& ctx) : m_ctx(ctx) {}
+    explicit PageInfo(ScreensContext& ctx) : m_ctx(ctx) {}
 
     // Builds the card of this record of mediaStash and returns its group; null (no screen) for
     // a record without an id.
@@ -55,7 +55,7 @@ private:
     void tick(int n);
     void moveDots();
 
-    AppContext& m_ctx;
+    ScreensContext& m_ctx;
     EpisodeRecord m_record; // as it was when the card was built
     platform::GroupPtr m_group;
     platform::GroupPtr m_dots;

@@ -1,9 +1,9 @@
 #include "screens/PageMain.h"
 
 #include "screens/Effects.h"
+#include "screens/ScreensContext.h"
 #include "screens/ShareWindow.h"
 #include "screens/Virus.h"
-#include "shell/AppContext.h"
 #include "shell/Screen.h"
 
 namespace lumetta {
@@ -18,7 +18,7 @@ constexpr int kResetAfterTicks = 1200; // twenty minutes, then every timer start
 
 } // namespace
 
-PageMain::PageMain(AppContext& ctx) : m_ctx(ctx), m_walker(ctx), m_doYouKnow(ctx), m_settings(ctx) {}
+PageMain::PageMain(ScreensContext& ctx) : m_ctx(ctx), m_walker(ctx), m_doYouKnow(ctx), m_settings(ctx) {}
 
 void PageMain::add(const char* key) {
     if (auto object = m_ctx.screen->create(m_ctx.elements.main_page.find(key))) m_group->insert(object);

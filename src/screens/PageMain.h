@@ -12,17 +12,17 @@
 
 #include "platform/Group.h"
 #include "screens/DoYouKnowPanel.h"
-#include "screens/RandomSource.h"
 #include "screens/SettingsWindow.h"
 #include "screens/Walker.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta {
 
-struct AppContext;
+struct ScreensContext;
 
 class PageMain {
 public:
-    explicit PageMain(AppContext& ctx);
+    explicit PageMain(ScreensContext& ctx);
 
     // Builds the screen into a new group and returns it; the caller inserts it into rootGroup.
     platform::GroupPtr newScreen();
@@ -72,7 +72,7 @@ private:
     void sway();
     void reset();
 
-    AppContext& m_ctx;
+    ScreensContext& m_ctx;
     platform::GroupPtr m_group;
     Walker m_walker;
     DoYouKnowPanel m_doYouKnow;

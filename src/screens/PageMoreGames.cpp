@@ -5,8 +5,8 @@
 #include "library/Library.h"
 #include "outreach/Analytics.h"
 #include "screens/Effects.h"
+#include "screens/ScreensContext.h"
 #include "screens/Virus.h"
-#include "shell/AppContext.h"
 #include "shell/LocalFs.h"
 #include "shell/ShapedTable.h"
 #include "shell/SafeFileName.h"
@@ -34,6 +34,8 @@ struct ListFrame {
 };
 
 } // namespace
+
+PageMoreGames::PageMoreGames(ScreensContext& ctx) : m_ctx(ctx), m_fetch(ctx) {}
 
 PageMoreGames::~PageMoreGames() { endVisit(); }
 

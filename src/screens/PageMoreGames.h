@@ -27,7 +27,7 @@
 
 namespace lumetta {
 
-struct AppContext;
+struct ScreensContext;
 
 class PageMoreGames {
 public:
@@ -35,7 +35,7 @@ public:
     static constexpr double kTickerMs = 500;
     static constexpr double kColumnGap = 50;
 
-    explicit PageMoreGames(AppContext& ctx) : m_ctx(ctx), m_fetch(ctx) {}
+    explicit PageMoreGames(ScreensContext& ctx);
     ~PageMoreGames();
     PageMoreGames(const PageMoreGames&) = delete;
     PageMoreGames& operator=(const PageMoreGames&) = delete;
@@ -69,7 +69,7 @@ private:
     bool visitOver();
     void endVisit();
 
-    AppContext& m_ctx;
+    ScreensContext& m_ctx;
     platform::GroupPtr m_screen;
     platform::ScrollViewPtr m_scroll;
     platform::GroupPtr m_content;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "screens/Effects.h"
+#include "screens/ScreensContext.h"
 #include "screens/Virus.h"
-#include "shell/AppContext.h"
 #include "shell/Screen.h"
 
 namespace lumetta {
@@ -32,7 +32,7 @@ std::string percentText(double percent) {
 
 } // namespace
 
-PageStore::PageStore(AppContext& ctx) : m_ctx(ctx) {}
+PageStore::PageStore(ScreensContext& ctx) : m_ctx(ctx) {}
 PageStore::~PageStore() = default;
 
 platform::DisplayObjectPtr PageStore::add(const Page& page, const char* key, std::optional<double> x,

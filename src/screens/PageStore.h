@@ -14,12 +14,12 @@
 #include "platform/DisplayObject.h"
 #include "platform/Group.h"
 #include "screens/CatalogueStrip.h"
-#include "screens/RandomSource.h"
 #include "shell/Element.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta {
 
-struct AppContext;
+struct ScreensContext;
 
 class PageStore {
 public:
@@ -27,7 +27,7 @@ public:
     static constexpr double kTickMs = 1000;
     static constexpr int kResetAfterTicks = 1200; // twenty minutes, then every timer starts afresh
 
-    explicit PageStore(AppContext& ctx);
+    explicit PageStore(ScreensContext& ctx);
     ~PageStore();
 
     // Builds the screen and returns its group; the caller inserts it into rootGroup.
@@ -53,7 +53,7 @@ private:
     void sway();
     void reset();
 
-    AppContext& m_ctx;
+    ScreensContext& m_ctx;
     platform::GroupPtr m_group;
     std::vector<std::unique_ptr<CatalogueStrip>> m_strips;
     RandomSource m_random;

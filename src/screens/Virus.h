@@ -16,9 +16,9 @@
 #include "platform/Group.h"
 #include "platform/Timers.h"
 #include "platform/Transitions.h"
-#include "shell/EndedHandles.h"
-#include "screens/RandomSource.h"
 #include "shell/Element.h"
+#include "shell/EndedHandles.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta {
 

@@ -17,7 +17,7 @@
 namespace lumetta {
 
 struct AppContext;
-struct SoundSettings; // shell/AppContext.h
+struct SoundSettings; // shell/SoundSettings.h
 
 class SoundPlayer {
 public:

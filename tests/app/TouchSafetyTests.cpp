@@ -22,7 +22,7 @@
 #include "outreach/Admob.h"
 #include "outreach/Reklama.h"
 #include "platform/AdPlacement.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ContentServer.h"
 #include "library/CatalogueUpdate.h"
 #include "library/Library.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/Buttons.h"
 
 namespace lumetta::testing {
@@ -42,7 +42,7 @@ public:
         app.advance(1000);
     }
 
-    AppContext& ctx() { return app.ctx(); }
+    ScreensContext& ctx() { return app.ctx(); }
     // The automatic update, 3000 ms after the start event, up to its answer.
     bool automatic() {
         app.advance(2000);

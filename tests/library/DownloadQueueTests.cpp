@@ -394,12 +394,15 @@ TEST_F(QueueOnFake, AQueueThatIsGoneHearsNothingFromItsTransfers) {
     app.advance(100);
     pressDownload(app, ids[1]);  // a second probe still out
     auto& ctx = app.ctx();
-    ctx.downloadQueue.reset();
+    auto& owner = app.app().modules().downloadQueue;
+    ctx.downloadQueue = nullptr;
+    owner.reset();
     app.advance(1000);
     EXPECT_FALSE(app.containsLine("скачанo: " + ids[0]));
     EXPECT_FALSE(app.containsLine("в очередь поставлен: " + ids[1]));
     EXPECT_EQ(app.fakeHttp().inFlight(), 0);
-    ctx.downloadQueue = std::make_unique<DownloadQueue>(ctx);
+    owner = std::make_unique<DownloadQueue>(ctx);
+    ctx.downloadQueue = owner.get();
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "library/EpisodeRecord.h"
 #include "library/LibraryFile.h"
+#include "shell/EpisodeRecord.h"
 
 namespace {
 

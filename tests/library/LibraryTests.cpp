@@ -8,7 +8,7 @@
 
 #include "AppHarness.h"
 #include "library/Library.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/LocalFs.h"
 #include "shell/Screen.h"
 #include "shell/Texts.h"

@@ -8,10 +8,10 @@
 
 #include "ContentServer.h"
 #include "QueueTestSupport.h"
-#include "library/EpisodeRecord.h"
 #include "library/Library.h"
 #include "screens/PageStore.h"
 #include "shell/EpisodeFileNames.h"
+#include "shell/EpisodeRecord.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "AppHarness.h"
 #include "library/Library.h"
 #include "library/Playback.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/Buttons.h"
 #include "shell/LocalFs.h"
 #include "shell/Screen.h"
@@ -36,7 +36,7 @@ public:
         app.writeStoredFile(kVideo, "film");
     }
 
-    AppContext& ctx() { return app.ctx(); }
+    ScreensContext& ctx() { return app.ctx(); }
     EpisodeRecord* record() { return app.ctx().findEpisode(kId); }
     void press(const std::string& name) {
         ctx().dispatcher->rebuild(name);

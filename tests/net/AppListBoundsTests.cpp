@@ -21,7 +21,7 @@
 #include "library/CatalogueUpdate.h"
 #include "outreach/Reklama.h"
 #include "screens/PageMoreGames.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/Texts.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/Dispatcher.h"
 #include "platform/AdPlacement.h"
 #include "outreach/Admob.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "AppHarness.h"
 #include "outreach/Analytics.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "outreach/Admob.h"
 #include "outreach/Reklama.h"
 #include "screens/PageMoreGames.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/Dispatcher.h"
 #include "outreach/Reklama.h"
 #include "platform/Image.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/Screen.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "outreach/Vkontakte.h"
 #include "platform/net/GraphFacebook.h"
 #include "platform/net/PageLoader.h"
+#include "screens/ScreensContext.h"
 #include "screens/ShareWindow.h"
-#include "shell/AppContext.h"
 #include "shell/Texts.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "AppHarness.h"
 #include "screens/PageMain.h"
 #include "screens/Virus.h"
-#include "shell/AppContext.h"
 #include "app/Dispatcher.h"
+#include "screens/ScreensContext.h"
 #include "shell/Screen.h"
 
 namespace lumetta::testing {
@@ -41,7 +41,7 @@ public:
         app.advance(1000);
     }
 
-    AppContext& ctx() { return app.ctx(); }
+    ScreensContext& ctx() { return app.ctx(); }
     PageMain& home() { return *app.ctx().pageMain; }
     Virus& virus() { return *app.ctx().virus; }
     platform::DisplayObjectPtr obj(const std::string& name) { return Screen::getObject(home().group(), name); }

@@ -11,9 +11,9 @@
 #include "AppHarness.h"
 #include "library/Library.h"
 #include "screens/PageCartoons.h"
-#include "shell/AppContext.h"
 #include "shell/Buttons.h"
 #include "platform/Image.h"
+#include "screens/ScreensContext.h"
 #include "shell/Screen.h"
 
 namespace lumetta::testing {
@@ -32,7 +32,7 @@ public:
         app.advance(1000);
     }
 
-    AppContext& ctx() { return app.ctx(); }
+    ScreensContext& ctx() { return app.ctx(); }
     std::vector<EpisodeRecord>& library() { return *ctx().mediaStash; }
     // Marks the records at these library positions (from 1) downloaded, the favourites too, and saves.
     void download(std::initializer_list<int> positions, std::initializer_list<int> favourites = {}) {

@@ -15,7 +15,7 @@
 #include "app/Dispatcher.h"
 #include "outreach/Analytics.h"
 #include "screens/PageMoreGames.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/Screen.h"
 
 namespace {

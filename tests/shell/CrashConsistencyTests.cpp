@@ -25,7 +25,7 @@
 #include "AppHarness.h"
 #include "library/Library.h"
 #include "outreach/Analytics.h"
-#include "shell/AppContext.h"
+#include "screens/ScreensContext.h"
 #include "shell/LocalFs.h"
 #include "shell/SoundPlayer.h"
 
@@ -49,23 +49,23 @@ void writeWhole(const fs::path& path, const std::string& text) {
 // One stored table and the change of the app that saves it.
 struct Table {
     const char* file;
-    std::function<void(AppContext&)> change; // ends with the module's own save
+    std::function<void(ScreensContext&)> change; // ends with the module's own save
 };
 
 std::vector<Table> tables() {
     return {
         {"lumetta.settings",
-         [](AppContext& ctx) {
+         [](ScreensContext& ctx) {
              auto& records = *ctx.mediaStash;
              records.front().is_favourite = !records.front().is_favourite;
              ctx.library->save_settings();
          }},
         {"lumetta.sounds",
-         [](AppContext& ctx) {
+         [](ScreensContext& ctx) {
              ctx.sounds->isMusic = !ctx.sounds->isMusic;
              ctx.soundPlayer->save_sounds();
          }},
-        {"analytics.dat", [](AppContext& ctx) { ctx.analytics->add("Запуск"); }},
+        {"analytics.dat", [](ScreensContext& ctx) { ctx.analytics->add("Запуск"); }},
     };
 }
 

@@ -70,7 +70,7 @@ public:
     // The frontmost visible object of this name anywhere on the stage, or null.
     platform::DisplayObjectPtr find(const std::string& name) const { return m_backend->stage().findFrontmost(name); }
 
-    AppContext& ctx() { return m_app->context(); }
+    ScreensContext& ctx() { return m_app->context(); }
     App& app() { return *m_app; }
     platform::headless::HeadlessBackend& backend() { return *m_backend; }
     platform::headless::FakeHttp& fakeHttp() { return m_backend->fakeHttp(); }

@@ -1,4 +1,4 @@
-#include "library/EpisodeRecord.h"
+#include "shell/EpisodeRecord.h"
 
 #include <cmath>
 
