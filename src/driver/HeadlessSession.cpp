@@ -8,6 +8,7 @@
 
 #include "driver/HttpOptions.h"
 #include "platform/net/CurlHttp.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta::driver {
 
@@ -35,6 +36,7 @@ HeadlessSession::HeadlessSession(const Options& options, Settings settings, std:
     m_curl = std::make_unique<platform::net::CurlHttp>(m_backend->runtime(),
                                                        httpOptions(settings, &m_backend->platform().console));
     m_net.setInner(m_curl.get());
+    if (options.seed) RandomSource::seedNewSources(*options.seed);
     if (!settings.facebookGraphBase.empty())
         m_graph = std::make_unique<platform::net::GraphFacebook>(m_net, settings.facebookGraphBase);
     m_app = std::make_unique<App>(m_backend->platform(), std::move(settings),

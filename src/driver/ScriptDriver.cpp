@@ -278,8 +278,12 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
 bool runScript(HeadlessSession& session, std::istream& script, std::ostream& out) {
     bool ok = true;
     bool quit = false;
-    for (std::string line; !quit && !session.exited() && std::getline(script, line);)
+    // Each command's output is out before the next line is read: a program that writes the
+    // script as it goes (--script -) chooses its next step from the dump it has just read.
+    for (std::string line; !quit && !session.exited() && std::getline(script, line);) {
         ok = runCommand(session, line, out, quit) && ok;
+        out.flush();
+    }
     return ok;
 }
 
