@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <istream>
 #include <ostream>
@@ -266,6 +267,13 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
             }
         }
         if (!found) return fail(out, "dump: no object named \"" + rest + "\"");
+        return true;
+    }
+    if (command == "clock") {
+        if (!args.empty()) return fail(out, "clock: takes no arguments");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", b.now());
+        out << "@ clock " << text << "\n";
         return true;
     }
     if (command == "quit") {

@@ -94,6 +94,19 @@ TEST_F(ScriptCommands, NonFiniteFractionalOrRunawayValuesAreRefused) {
     EXPECT_TRUE(run("wait 16.5"));
 }
 
+// The virtual clock a script has reached, frame by frame: the fixture's start and its 1100 ms.
+TEST_F(ScriptCommands, ClockPrintsTheVirtualTime) {
+    out.str("");
+    ASSERT_TRUE(run("clock"));
+    const double before = std::stod(out.str().substr(std::string("@ clock ").size()));
+    ASSERT_TRUE(run("wait 1000"));
+    out.str("");
+    ASSERT_TRUE(run("clock"));
+    EXPECT_EQ(out.str().rfind("@ clock ", 0), 0u) << out.str();
+    EXPECT_NEAR(std::stod(out.str().substr(8)) - before, 1000, platform::kFrameMs);
+    EXPECT_FALSE(run("clock now"));
+}
+
 TEST_F(ScriptCommands, DateSetsTheHeadlessCalendarDay) {
     struct Case {
         const char* line;
