@@ -16,7 +16,20 @@ import os
 import selectors
 import signal
 import subprocess
+import threading
 import time
+
+_live = set()  # every process started and not yet finished, for stop_all()
+_live_lock = threading.Lock()
+stopping = threading.Event()
+
+
+def stop_all():
+    """Kills every process still running (the tool itself is being stopped)."""
+    stopping.set()
+    with _live_lock:
+        for proc in list(_live):
+            proc.kill()
 
 
 class Step:
@@ -53,6 +66,8 @@ class LumettaProcess:
         self._err_closed = False
         self._hung = False
         self._killed = False
+        with _live_lock:
+            _live.add(self)
 
     @property
     def pid(self):
@@ -159,6 +174,8 @@ class LumettaProcess:
             self._hung = True
             self._kill()
             self._proc.wait()
+        with _live_lock:
+            _live.discard(self)
         self._sel.close()
         self._proc.stdout.close()
         self._proc.stderr.close()

@@ -16,7 +16,7 @@ import re
 import shutil
 import time
 
-from lumetta_process import LumettaProcess
+from lumetta_process import LumettaProcess, stopping
 from moves import QUIET_MS, Chooser
 from rest_checks import part_way, same_faults
 from stored_tables import Allowed, Library, lost_data, table_faults, temporaries
@@ -47,8 +47,9 @@ class Config:
     """What every run of one invocation shares."""
 
     def __init__(self, lumetta, resources, server_url, networks_url, work, processes, moves, step_timeout,
-                 process_timeout):
+                 process_timeout, kill_shim=None):
         self.lumetta, self.resources = lumetta, resources
+        self.kill_shim = kill_shim  # tests/support's libkill_at_call.so: a kill at an exact file call
         self.server_url, self.networks_url = server_url, networks_url
         self.work, self.processes, self.moves = work, processes, moves
         self.step_timeout, self.process_timeout = step_timeout, process_timeout
@@ -64,6 +65,7 @@ class _Process:
         self.allowed = Allowed()
         self.alive, self.killed = True, False
         self.stuck = []  # a replay's faults of the quiet check under way
+        self.ended_during = None  # the command a process planned to die at a file call ended in
 
     @property
     def position(self):
@@ -87,6 +89,8 @@ class Run:
         self.steps = 0
 
     def go(self):
+        if stopping.is_set():
+            return []
         shutil.rmtree(self.dir, ignore_errors=True)
         os.makedirs(self.data)
         os.makedirs(self.tmp)
@@ -96,7 +100,7 @@ class Run:
             before = self._process(index, plan, before)
             with open(os.path.join(self.dir, "manifest.json"), "w") as f:
                 json.dump(self.manifest, f, indent=1)
-            if self.findings or self.diverged:
+            if self.findings or self.diverged or stopping.is_set():
                 break
         return self.findings
 
@@ -115,27 +119,38 @@ class Run:
             argv.append("--device")
         return argv
 
+    def _env(self, record):
+        env = dict(os.environ, TMPDIR=self.tmp)
+        if record["ending"] == "call" and self.config.kill_shim:
+            # Killed before its N-th rename or removal in the documents folder, wherever that
+            # falls: in a save, a download's last step, a deletion, the start's sweep.
+            env.update(LD_PRELOAD=self.config.kill_shim, KILL_AT_MATCH=self.data + "/",
+                       KILL_AT_CALL=str(record["kill_call"]),
+                       ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"])))
+        return env
+
     def _process(self, index, plan, before):
         """Runs one process to its end and checks what it left; returns the library it left."""
         if plan:
             record = dict(plan, commands=[])
         else:
+            endings = ["quit", "kill", "exit"] + (["call"] if self.config.kill_shim else [])
             record = {"app_seed": (self.seed * 1000 + index) % 1000000000,
-                      "ending": self.rng.choices(["quit", "kill", "exit"], weights=[55, 30, 15])[0],
+                      "ending": self.rng.choices(endings, weights=[45, 20, 15, 20][:len(endings)])[0],
                       "moves": self.rng.randint(max(1, self.config.moves // 2), self.config.moves),
-                      "kill_delay": self.rng.uniform(0, 0.03), "commands": []}
+                      "kill_delay": self.rng.uniform(0, 0.03), "kill_call": self.rng.randint(1, 60), "commands": []}
         self.manifest["processes"].append(record)
         p = _Process(index, record)
         stale_before = temporaries(self.data)
         p.proc = LumettaProcess(self._argv(record["app_seed"]), os.path.join(self.dir, "process-%d.txt" % index),
-                                os.path.join(self.dir, "process-%d.out" % index), dict(os.environ, TMPDIR=self.tmp))
+                                os.path.join(self.dir, "process-%d.out" % index), self._env(record))
         started = time.monotonic()
 
         step = p.proc.read_to_dump(self.config.step_timeout)  # the start, up to the first dump
         p.alive = self._after_step(p, step, "(start)")
         commands = iter(plan["commands"]) if plan else self._random_commands(p)
         for command in commands:
-            if not p.alive:
+            if not p.alive or stopping.is_set():
                 break
             self._send(p, command, plan)
             if time.monotonic() - started > self.config.process_timeout:
@@ -220,7 +235,11 @@ class Run:
             self._find(p, "hang", "no answer within %d s to: %s" % (self.config.step_timeout, command))
             return False
         if step.ended:
-            if "@ exit" not in step.lines and command != "quit":
+            if "@ exit" in step.lines or command == "quit":
+                pass
+            elif p.record["ending"] == "call":
+                p.ended_during = command  # by the planned kill, if its exit status says SIGKILL
+            else:
                 self._find(p, "crash", "the process ended during: %s" % command)
             return False
         if step.tree is not None:
@@ -287,6 +306,11 @@ class Run:
             f.write(result.stderr)
         if SANITIZER.search(result.stderr):
             self._find(p, "sanitizer", "\n".join(result.stderr.strip().splitlines()[:40]))
+        if p.ended_during is not None:
+            if result.returncode == -9:
+                p.killed = True  # at its file call, as planned
+            else:
+                self._find(p, "crash", "the process ended during: %s (exit status %s)" % (p.ended_during, result.returncode))
         ended_badly = any(f.kind in ("crash", "hang") and f.process == p.index for f in self.findings)
         if result.hung and not p.killed:
             self._find(p, "hang", "the process did not end after its script")

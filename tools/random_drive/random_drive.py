@@ -20,11 +20,15 @@ import argparse
 import concurrent.futures
 import json
 import os
+import shutil
+import signal
 import sys
 import time
 
+sys.dont_write_bytecode = True  # the checkout stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from lumetta_process import stop_all, stopping  # noqa: E402
 from one_run import CONTENT, Config, Run  # noqa: E402
 from servers import Servers  # noqa: E402
 
@@ -49,6 +53,7 @@ def arguments(argv):
     p.add_argument("--networks", help="the networks' stand-in (default BUILD/server/networks/lumetta-networks)")
     p.add_argument("--content", help="the server's content (default BUILD/content)")
     p.add_argument("--resources", help="the app's resources (default BUILD/resources)")
+    p.add_argument("--kill-shim", help="the library that kills at a file call (default BUILD/tests/support/libkill_at_call.so)")
     p.add_argument("--seeds", type=seed_list, help="seeds, e.g. 1-20,35")
     p.add_argument("--seed", type=int, help="one seed")
     p.add_argument("--profiles", default=",".join(CONTENT), help="screen profiles (default all three)")
@@ -87,9 +92,9 @@ def program(build, *parts):
 
 def programs_line(a):
     line = "tools/random_drive/random_drive.py --build %s" % a.build
-    for flag in ("lumetta", "server", "networks", "content", "resources"):
+    for flag in ("lumetta", "server", "networks", "content", "resources", "kill_shim"):
         if getattr(a, flag):
-            line += " --%s %s" % (flag, getattr(a, flag))
+            line += " --%s %s" % (flag.replace("_", "-"), getattr(a, flag))
     return line
 
 
@@ -103,8 +108,16 @@ def reproduce_line(a, run):
     return line
 
 
+def stop(signum, _frame):
+    # Every app process goes at once and the runs end; the servers are stopped on the way out.
+    stop_all()
+    raise KeyboardInterrupt
+
+
 def main(argv):
     a = arguments(argv)
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     lumetta = a.lumetta or program(a.build, "src", "lumetta")
     if not lumetta or not os.access(lumetta, os.X_OK):
         print("random_drive: no lumetta in %s/src; build it first" % a.build, file=sys.stderr)
@@ -117,6 +130,8 @@ def main(argv):
     work = os.path.abspath(a.work or os.path.join(a.build, "random-drive"))
     resources = a.resources or os.path.join(a.build, "resources")
     resources = os.path.abspath(resources) if os.path.isdir(resources) else None
+    kill_shim = a.kill_shim or os.path.join(a.build, "tests", "support", "libkill_at_call.so")
+    kill_shim = os.path.abspath(kill_shim) if os.path.isfile(kill_shim) else None
 
     if a.replay:
         with open(os.path.join(a.replay, "manifest.json")) as f:
@@ -132,7 +147,7 @@ def main(argv):
         if not server:
             print("random_drive: no reference server or content in %s; every request fails" % a.build)
         config = Config(lumetta, resources, servers.server_url, servers.networks_url, work, a.processes, a.moves,
-                        a.step_timeout, a.process_timeout)
+                        a.step_timeout, a.process_timeout, kill_shim)
         total_steps = 0
 
         def one(spec):
@@ -156,12 +171,18 @@ def main(argv):
                     print("  again: %s" % reproduce_line(a, run))
                     print("  replay: %s --replay %s" % (programs_line(a), run.dir.replace("-replay", "") if a.replay else run.dir))
                 elif not a.keep and not a.replay:
-                    import shutil
                     shutil.rmtree(run.dir, ignore_errors=True)
+    if stopping.is_set():
+        print("random_drive: stopped")
+        return 1
     print("random_drive: %d runs, %d processes' steps, %d found something, %.0f s" % (
         len(runs), total_steps, len(failed), time.monotonic() - started))
     return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except KeyboardInterrupt:
+        print("random_drive: stopped", file=sys.stderr)
+        sys.exit(1)

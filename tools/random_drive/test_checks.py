@@ -11,6 +11,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # the checkout stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from rest_checks import part_way, same_faults  # noqa: E402
