@@ -27,6 +27,9 @@ SANITIZER = re.compile(r"(ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime e
 # The two questions whose "OK" takes something away from the user (m_alerts 21 and 8).
 DELETE_QUESTION = "Удалить этот мультфильм"
 UNFAVOURITE_QUESTION = "Убрать этот мультфильм из избранного"
+# Alerts that cannot be true of a healthy reference server on loopback and a disk with room:
+# the server refusing what the app asked for (m_alerts 4), the disk full (m_alerts 17).
+WRONG_ALERTS = ("Сервер сейчас не отвечает как нужно", "На устройстве закончилось место")
 # What a replay's command meets when the app went another way than in the run it repeats.
 DIVERGED = ("an alert is open", "no visible object named", "no alert is open", "has no button",
             "no video is playing", "no text field is open")
@@ -66,6 +69,7 @@ class _Process:
         self.alive, self.killed = True, False
         self.stuck = []  # a replay's faults of the quiet check under way
         self.ended_during = None  # the command a process planned to die at a file call ended in
+        self.offline = False  # the driver's network switch, as the script has set it
 
     @property
     def position(self):
@@ -193,6 +197,8 @@ class Run:
         """One command and its dump, and every check that follows a step."""
         record = p.record
         record["commands"].append(command)
+        if command in ("net offline", "net online"):
+            p.offline = command == "net offline"
         if record.get("kill_at") == p.position:
             p.proc.send(command)
             time.sleep(record.get("kill_delay", 0))
@@ -231,6 +237,16 @@ class Run:
                 p.proc.kill()
                 return False
             self._find(p, "refused command", "%s -> %s" % (command, line))
+        for line in step.lines:
+            if line.startswith("@ video "):
+                # Played only when its file is there: a film deleted, or a folder of its name, is not.
+                film = line[len("@ video "):]
+                if not os.path.isfile(film):
+                    self._find(p, "wrong result", "the player was handed %s, which is no file" % film)
+            elif line.startswith("@ alert ") and self.config.server_url and not p.offline:
+                message = json.loads(line[len("@ alert "):]).get("message", "")
+                if message.startswith(WRONG_ALERTS):
+                    self._find(p, "wrong result", "online, with the reference server up: %s" % line)
         if step.hung:
             self._find(p, "hang", "no answer within %d s to: %s" % (self.config.step_timeout, command))
             return False
