@@ -58,7 +58,9 @@ int runHeadless(const Options& options, const lumetta::Settings& settings, const
     lumetta::driver::HeadlessSession session(options, settings, std::cout);
     session.start();
     bool ok = true;
-    if (!options.script.empty()) {
+    if (options.script == "-") {
+        ok = lumetta::driver::runScript(session, std::cin, std::cout);
+    } else if (!options.script.empty()) {
         std::ifstream script(options.script);
         if (!script) {
             std::cout << "@ error cannot read script " << options.script << "\n";
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     }
     // Every flag is checked before anything is written: a script that cannot be read must not
     // leave a documents directory seeded behind it.
-    if (!options.script.empty() &&
+    if (!options.script.empty() && options.script != "-" &&
         (!std::filesystem::is_regular_file(options.script) || !std::ifstream(options.script))) {
         std::cerr << "lumetta: cannot read the script " << options.script << "\n";
         return 2;

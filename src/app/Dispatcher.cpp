@@ -194,10 +194,12 @@ void Dispatcher::startPage(const std::string& code) {
         startMainPage();
         return;
     }
-    // Back to where the screen slid the button in from; the next screen follows the slide.
+    // Back to where the screen slid the button in from; the next screen follows the slide. The
+    // user asked to leave: a screen's twenty-minute reset that catches the slide ends it, and so
+    // leaves, instead of keeping the button part-way and the press lost.
     const ElementDescriptor* descriptor = page->find("back");
     const double restX = descriptor ? descriptor->x : button->x();
-    m_ctx.screen->transition(button, {.x = restX, .time = kBackSlideMs, .onComplete = [this, code] {
+    m_ctx.screen->transitionToEnd(button, {.x = restX, .time = kBackSlideMs, .onComplete = [this, code] {
                                           if (code == "s") startStorePage();
                                           else if (code == "c") startCartoonsPage();
                                           else startMainPage();

@@ -67,7 +67,8 @@ std::string usage() {
            "  --device           behave as on a device, not in the simulator\n"
            "  --debug            debug aids\n"
            "  --headless         no window (with --script or --tour)\n"
-           "  --script FILE      run the driver script FILE headless\n"
+           "  --script FILE      run the driver script FILE headless (\"-\": read it from standard input)\n"
+           "  --seed N           headless: the app's random draws start from N, so a run can be repeated\n"
            "  --tour DIR         screenshot every reachable screen into DIR headless\n"
            "  --help             this text\n";
 }
@@ -113,6 +114,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
          }},
         {"--script", [&](const std::string& v) -> std::string { o.script = v; return {}; }},
         {"--tour", [&](const std::string& v) -> std::string { o.tour = v; return {}; }},
+        {"--seed", [&](const std::string& v) -> std::string {
+             if (v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos)
+                 return "bad value for --seed: \"" + v + "\" (expected a whole number below 1000000000)";
+             o.seed = static_cast<unsigned>(std::stoul(v));
+             return {};
+         }},
     };
     const std::map<std::string, bool*> switches = {
         {"--device", &o.device}, {"--debug", &o.debug}, {"--headless", &o.headless}, {"--help", &o.help}};
@@ -138,6 +145,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         if (auto error = v->second(value); !error.empty()) return {std::nullopt, error};
     }
     if (!o.script.empty() && !o.tour.empty()) return {std::nullopt, "--script and --tour cannot be used together"};
+    if (o.seed && !o.headless) return {std::nullopt, "--seed needs --headless"};
     return {o, {}};
 }
 

@@ -21,7 +21,8 @@ struct Options {
     bool device = false;              // --device: behave as on a device, not the simulator
     bool debug = false;               // --debug
     bool headless = false;            // --headless
-    std::string script;               // --script FILE
+    std::string script;               // --script FILE, or "-": standard input, a line at a time
+    std::optional<unsigned> seed;     // --seed N: the app's random draws, the same at every run
     std::string tour;                 // --tour DIR
     bool help = false;
 };

@@ -8,6 +8,7 @@
 
 #include "driver/HttpOptions.h"
 #include "platform/net/HttpModule.h"
+#include "shell/RandomSource.h"
 
 namespace lumetta::driver {
 
@@ -36,6 +37,7 @@ HeadlessSession::HeadlessSession(const Options& options, Settings settings, std:
     // the run goes on offline, as the console says.
     m_curl = platform::net::openCurlHttp(m_backend->runtime(), httpOptions(settings, &m_backend->platform().console));
     m_net.setInner(m_curl.get());
+    if (options.seed) RandomSource::seedNewSources(*options.seed);
     if (!settings.facebookGraphBase.empty())
         m_graph = std::make_unique<platform::net::GraphFacebook>(m_net, settings.facebookGraphBase);
     m_app = std::make_unique<App>(m_backend->platform(), std::move(settings),

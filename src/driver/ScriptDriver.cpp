@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <istream>
 #include <ostream>
@@ -268,6 +269,13 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
         if (!found) return fail(out, "dump: no object named \"" + rest + "\"");
         return true;
     }
+    if (command == "clock") {
+        if (!args.empty()) return fail(out, "clock: takes no arguments");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", b.now());
+        out << "@ clock " << text << "\n";
+        return true;
+    }
     if (command == "quit") {
         quit = true;
         return true;
@@ -278,8 +286,12 @@ bool runCommand(HeadlessSession& session, const std::string& rawLine, std::ostre
 bool runScript(HeadlessSession& session, std::istream& script, std::ostream& out) {
     bool ok = true;
     bool quit = false;
-    for (std::string line; !quit && !session.exited() && std::getline(script, line);)
+    // Each command's output is out before the next line is read: a program that writes the
+    // script as it goes (--script -) chooses its next step from the dump it has just read.
+    for (std::string line; !quit && !session.exited() && std::getline(script, line);) {
         ok = runCommand(session, line, out, quit) && ok;
+        out.flush();
+    }
     return ok;
 }
 

@@ -112,7 +112,10 @@ bool SendWindow::build() {
     });
 
     m_group->setAlpha(0);
-    m_fadeIn = m_ctx.screen->transition(m_group, {.alpha = 1.0, .time = m_options.fadeInMs});
+    // Out of the stash like the fade-out: the window outlives a screen change, and a screen
+    // change or a screen's twenty-minute reset that cancelled its fade-in would leave it dimmed
+    // for good.
+    m_fadeIn = m_ctx.platform.runtime.transitions().to(m_group, {.alpha = 1.0, .time = m_options.fadeInMs});
     return true;
 }
 

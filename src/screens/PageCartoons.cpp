@@ -220,6 +220,9 @@ void PageCartoons::reset() {
     m_ctx.virus->stop();
     startTick();
     startIdleAnimation();
+    // Last, as every reset does: the back button's slide ends here, and the screen it leads to
+    // must not get this one's timers.
+    m_ctx.screen->finishOwedTransitions();
 }
 
 void PageCartoons::createFavourite(const platform::DisplayObjectPtr& button, const std::string& state,

@@ -278,9 +278,11 @@ void PageInfo::tick(int n) {
     if (n > kResetAfterTicks) {
         m_ctx.screen->cancelAllTimers();
         m_ctx.screen->cancelAllTransitions();
-        // A confirmed deletion's slide or a favourite's swap caught mid-way ends now.
-        m_ctx.screen->finishOwedTransitions();
         startTick();
+        // A confirmed deletion's slide, a favourite's swap or the back button's slide caught
+        // mid-way ends now. Last: the back button's leads to another screen, which must not
+        // get this card's tick.
+        m_ctx.screen->finishOwedTransitions();
     }
 }
 

@@ -127,14 +127,15 @@ void PageMain::reset() {
     // its alpha, the swaying figure its lean and the legs their angle and mirror.
     m_ctx.screen->cancelAllTimers();
     m_ctx.screen->cancelAllTransitions();
-    // A window or the panel caught opening, closing or turning ends that move now.
-    m_ctx.screen->finishOwedTransitions();
     if (m_ctx.profile.isTablet()) m_walker.putHome(m_group);
     if (m_ctx.virus) m_ctx.virus->stop();
     startSmoke();
     startFigureTimer();
     startTick();
     startIdleAnimation();
+    // A window or the panel caught opening, closing or turning ends that move now; last, as on
+    // every screen, since an owed move's end may lead to another screen.
+    m_ctx.screen->finishOwedTransitions();
 }
 
 void PageMain::sway() {

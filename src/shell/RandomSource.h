@@ -6,16 +6,23 @@
 //   RandomSource random;
 //   int stay = random.between(3, 7);   // uniform, both ends included
 //   random.script({2, 1});             // the next two draws, whatever their ranges
+//   RandomSource::seedNewSources(7);   // the scripted driver's --seed: every source made after it
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <random>
 
 namespace lumetta {
 
 class RandomSource {
 public:
-    RandomSource() : m_engine(std::random_device{}()) {}
+    RandomSource() : m_engine(firstSeed()) {}
+
+    // Sources made after this call draw from seed, seed + 1, ... in the order they are made,
+    // instead of from the system's entropy: a random run of the driver, given the same seed and
+    // the same commands, meets the same figures, facts and banners again.
+    static void seedNewSources(unsigned seed) { s_nextSeed = seed; }
 
     // A whole number from lo to hi, both included. A scripted value is clamped to the range,
     // so a script written for one range never yields an impossible value in another.
@@ -35,6 +42,9 @@ public:
     void clearScript() { m_script.clear(); }
 
 private:
+    static unsigned firstSeed() { return s_nextSeed ? (*s_nextSeed)++ : std::random_device{}(); }
+
+    inline static std::optional<unsigned> s_nextSeed;
     std::mt19937 m_engine;
     std::deque<int> m_script;
 };

@@ -44,7 +44,7 @@ public:
     // A transition kept in transitionStash.
     platform::TransitionHandle transition(const platform::DisplayObjectPtr& target, platform::TransitionOptions options);
     // The same for a move whose end is owed to the user (a window opening or closing, a confirmed
-    // deletion's slide, a favourite's swap): a screen change cancels it with the rest, but the
+    // deletion's slide, a favourite's swap, a back button's slide): a screen change cancels it with the rest, but the
     // twenty-minute reset of a screen's tick, which cancels every stashed transition, then
     // brings it to its end at once (finishOwedTransitions), so nothing is left part-way.
     platform::TransitionHandle transitionToEnd(const platform::DisplayObjectPtr& target,
@@ -52,7 +52,8 @@ public:
     void cancelAllTimers();
     void cancelAllTransitions();
     // After a reset's cancelAllTransitions: every owed move cut short reaches its end, in the
-    // order the moves began (final values, then onComplete).
+    // order the moves began (final values, then onComplete). A reset calls it last, once its own
+    // timers run again: a back button's slide ends in another screen, which empties the stashes.
     void finishOwedTransitions();
 
     // Removes the object and everything below it, counting each object once in ctx.numObj.

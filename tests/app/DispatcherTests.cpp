@@ -191,6 +191,43 @@ TEST_F(DispatcherTest, BackTwiceWithinTheSlideBuildsHomeOnce) {
     EXPECT_TRUE(app.ctx().isMain);
 }
 
+// A screen's twenty-minute reset cancels every stashed move. The back button's slide is the
+// user's "leave": one the reset catches still ends, and leads where it would have; the screen it
+// leads to then runs its own timers only, as after any back press.
+TEST_F(DispatcherTest, AResetCaughtInTheBackSlideStillLeaves) {
+    struct Case {
+        const char* open;   // what the screen is opened by
+        const char* back;   // its back button
+        const char* marker; // an element of the screen the back button leads to
+    };
+    const Case cases[] = {{"store", "back_button-m", "open_settings"},
+                          {"cartoons", "back_button-m", "open_settings"},
+                          {"ep1", "back_button-s", "back_button-m"}};
+    const auto liveTimers = [this] {
+        return std::count_if(app.ctx().timerStash.begin(), app.ctx().timerStash.end(),
+                             [](const platform::TimerHandle& t) { return t && t->isActive(); });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        // An ordinary back press first: the timers the next screen runs on its own.
+        dispatcher().rebuild(c.open);
+        app.advance(600);
+        dispatcher().rebuild(c.back);
+        app.advance(600);
+        ASSERT_TRUE(lumetta::Screen::getObject(app.ctx().rootGroup, c.marker));
+        const auto ownTimers = liveTimers();
+
+        dispatcher().rebuild(c.open); // its tick starts now; tick 1201 comes 1 201 000 ms later
+        app.advance(1201 * 1000.0 - 200);
+        const auto before = screenChanges();
+        dispatcher().rebuild(c.back);
+        app.advance(250);
+        EXPECT_EQ(screenChanges(), before + 1);
+        EXPECT_TRUE(lumetta::Screen::getObject(app.ctx().rootGroup, c.marker)) << "the press was lost";
+        EXPECT_EQ(liveTimers(), ownTimers);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // The command line: which values each flag takes, and the reason given for one it refuses.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,32 @@ TEST(CommandLine, AServerOrProbeAddressNeedsASchemeAndAHost) {
                 EXPECT_NE(parsed.error.find(std::string("bad value for ") + flag), std::string::npos) << parsed.error;
             }
         }
+    }
+}
+
+// A seed repeats a headless run's draws; anything but a plain whole number, or a seed for the
+// desktop, whose draws nothing repeats, is refused.
+TEST(CommandLine, ASeedIsAWholeNumberForAHeadlessRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<unsigned> seed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--headless", "--seed", "7"}, 7u, ""},
+        {{"--headless", "--seed=0"}, 0u, ""},
+        {{"--headless", "--seed", "999999999"}, 999999999u, ""},
+        {{"--headless", "--seed", "1000000000"}, std::nullopt, "bad value for --seed"},
+        {{"--headless", "--seed", "-1"}, std::nullopt, "bad value for --seed"},
+        {{"--headless", "--seed", "1e3"}, std::nullopt, "bad value for --seed"},
+        {{"--headless", "--seed", " 5"}, std::nullopt, "bad value for --seed"},
+        {{"--seed", "7"}, std::nullopt, "--seed needs --headless"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse(c.args);
+        ASSERT_EQ(parsed.options.has_value(), c.seed.has_value()) << c.args.back() << ": " << parsed.error;
+        if (c.seed) EXPECT_EQ(parsed.options->seed, c.seed);
+        else EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
     }
 }
 

@@ -4,7 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
@@ -89,6 +94,19 @@ TEST_F(ScriptCommands, NonFiniteFractionalOrRunawayValuesAreRefused) {
     EXPECT_TRUE(run("wait 16.5"));
 }
 
+// The virtual clock a script has reached, frame by frame: the fixture's start and its 1100 ms.
+TEST_F(ScriptCommands, ClockPrintsTheVirtualTime) {
+    out.str("");
+    ASSERT_TRUE(run("clock"));
+    const double before = std::stod(out.str().substr(std::string("@ clock ").size()));
+    ASSERT_TRUE(run("wait 1000"));
+    out.str("");
+    ASSERT_TRUE(run("clock"));
+    EXPECT_EQ(out.str().rfind("@ clock ", 0), 0u) << out.str();
+    EXPECT_NEAR(std::stod(out.str().substr(8)) - before, 1000, platform::kFrameMs);
+    EXPECT_FALSE(run("clock now"));
+}
+
 TEST_F(ScriptCommands, DateSetsTheHeadlessCalendarDay) {
     struct Case {
         const char* line;
@@ -144,6 +162,73 @@ TEST_F(ScriptCommands, NamesWithBlanksReachTheirObject) {
     EXPECT_TRUE(printed("phase must be began, moved, ended or cancelled: pressed"));
     EXPECT_FALSE(run("touch began"));
     EXPECT_TRUE(printed("touch: expected NAME PHASE"));
+}
+
+// What the platform shows in front of the tree is in the dump, so a program writing a script as
+// it goes can tell which command may come next.
+TEST_F(ScriptCommands, TheDumpListsTheOpenAlertFieldAndVideo) {
+    auto& b = session->backend();
+    EXPECT_FALSE(run("dump alert"));
+    b.platform().dialogs.showAlert("Выход", "Вы уверены?", {"OK", "Отмена"}, nullptr);
+    auto field = b.platform().dialogs.newTextField({10, 20, 310, 60});
+    field->setText("Привет");
+    b.video().play("/films/ep.ru.mp4", [] {});
+    out.str("");
+    ASSERT_TRUE(run("dump"));
+    const std::string line = out.str();
+    ASSERT_EQ(line.rfind("@ dump ", 0), 0u) << line;
+    const auto tree = nlohmann::json::parse(line.substr(7), nullptr, false);
+    ASSERT_TRUE(tree.is_array());
+    std::map<std::string, nlohmann::json> front;
+    for (const auto& e : tree)
+        if (e.value("kind", "") != "group" && e.value("depth", -1) == 0) front[e.value("kind", "")] = e;
+    ASSERT_TRUE(front.count("alert") && front.count("textField") && front.count("video")) << line;
+    EXPECT_EQ(front["alert"]["title"], "Выход");
+    EXPECT_EQ(front["alert"]["buttons"], nlohmann::json::array({"OK", "Отмена"}));
+    EXPECT_EQ(front["textField"]["text"], "Привет");
+    EXPECT_EQ(front["textField"]["bounds"]["xMax"], 310);
+    EXPECT_EQ(front["video"]["file"], "/films/ep.ru.mp4");
+    for (const auto& [kind, e] : front) EXPECT_FALSE(e["touches"].get<bool>()) << kind;
+
+    ASSERT_TRUE(run("alert 2"));
+    field->remove();
+    ASSERT_TRUE(run("video end"));
+    out.str("");
+    ASSERT_TRUE(run("dump"));
+    for (const char* kind : {"\"alert\"", "\"textField\"", "\"video\""})
+        EXPECT_FALSE(printed(std::string("\"kind\":") + kind)) << kind;
+}
+
+// With --seed every draw of the app repeats: two runs of one script on the same seed show the
+// same figures, banner and fact at every step.
+TEST(ScriptSeed, TheSameSeedAndScriptGiveTheSameScreens) {
+    const auto runOnce = [](const std::string& name) {
+        const fs::path dir = fs::temp_directory_path() / ("driver-seed-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "lumetta.settings") << "[]";
+        lumetta::driver::Options options;
+        options.dataDir = dir.string();
+        options.resourcesDir = LUMETTA_TEST_RESOURCES;
+        options.seed = 1234;
+        std::ostringstream out;
+        std::vector<std::string> dumps;
+        {
+            HeadlessSession session(options, lumetta::Settings{}, out);
+            session.net().setOffline(true); // refusals come in the next frame, not when a socket says
+            session.start();
+            std::istringstream script("wait 1100\ndump\ntap open_doYouKnow\nwait 1500\ndump\ntap dyk_tip\nwait 45000\ndump\n");
+            lumetta::driver::runScript(session, script, out);
+        }
+        fs::remove_all(dir);
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("@ dump ", 0) == 0) dumps.push_back(line);
+        return dumps;
+    };
+    const auto first = runOnce("a"), second = runOnce("b");
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first, second);
 }
 
 } // namespace

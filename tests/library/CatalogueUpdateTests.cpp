@@ -13,6 +13,7 @@
 #include "library/Library.h"
 #include "screens/ScreensContext.h"
 #include "shell/Buttons.h"
+#include "shell/Screen.h"
 
 namespace lumetta::testing {
 namespace {
@@ -432,6 +433,23 @@ TEST(CatalogueUpdate, TheUpdateButtonTurnsOneWholeTurnAtATimeForwardsThenBack) {
     const double resting = button->rotation();
     u.app.advance(1000);
     EXPECT_EQ(button->rotation(), resting) << "no turn once the update has ended";
+}
+
+// The catalogue's twenty-minute reset cancels the turn with every stashed move; the update goes
+// on (its offer is open), and so does the turning, instead of the button standing askew for good.
+TEST(CatalogueUpdate, TheCataloguesResetLeavesTheButtonTurning) {
+    ContentServer server;
+    server.setList(list({item("later", "9")}));
+    Update u(server);
+    ASSERT_TRUE(u.automatic());
+    u.ctx().dispatcher->rebuild("store"); // its tick starts now
+    u.app.advance(1201 * 1000.0 - 300);
+    auto button = Screen::getObject(u.ctx().rootGroup, "update");
+    ASSERT_TRUE(button);
+    u.app.advance(400); // the reset at tick 1201 cuts a turn short
+    const double afterReset = button->rotation();
+    u.app.advance(300);
+    EXPECT_NE(button->rotation(), afterReset);
 }
 
 } // namespace

@@ -381,6 +381,33 @@ TEST_F(ShareTest, AClosingWindowLetsTheNextTapThroughToTheScreen) {
     }
 }
 
+// The message window lives above the screens and outlives a screen change; its fade-in must too,
+// or a screen change or a screen's twenty-minute reset in its first second leaves the window
+// dimmed for good.
+TEST_F(ShareTest, TheMessageWindowFadesInWholeThroughAScreenChangeOrAReset) {
+    struct Case {
+        const char* what;
+        bool reset; // else a screen change
+    };
+    for (const Case c : {Case{"a screen change", false}, Case{"the home screen's reset", true}}) {
+        SCOPED_TRACE(c.what);
+        app.ctx().dispatcher->startMainPage(); // the home screen's tick starts now
+        // share() takes 1420 ms to the window: the reset comes 150 ms into its fade-in.
+        if (c.reset) app.advance(1201 * 1000.0 - 1420 - 150);
+        app.ctx().current_id = kEpisode;
+        share("vk");
+        webView()->load(grant(stateSent()));
+        app.advance(300); // the window has faded in a third of the way
+        if (!c.reset) app.ctx().dispatcher->rebuild("store");
+        app.advance(1000);
+        auto window = app.find("share_message_window");
+        ASSERT_TRUE(window);
+        EXPECT_DOUBLE_EQ(window->alpha(), 1);
+        app.backend().touch("share_backdrop", platform::TouchPhase::Ended);
+        app.advance(700);
+    }
+}
+
 TEST_F(ShareTest, FacebookLogsInPostsConfirmsAndLogsOut) {
     share("fb");
     auto& fb = app.backend().facebook();

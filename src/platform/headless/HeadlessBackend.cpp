@@ -190,6 +190,21 @@ nlohmann::json HeadlessBackend::dumpTree() {
                         {"touches", true},
                         {"touchBounds", boundsJson(*bounds)}});
     }
+    // What the platform shows over everything else, so that a reader of the dump knows which
+    // command can come next: `alert N`, `text`, `video end`. None of them takes a tap.
+    if (auto alert = m_dialogs.openFakeAlert())
+        tree.push_back({{"name", "alert"}, {"kind", "alert"}, {"depth", 0}, {"title", alert->title()},
+                        {"message", alert->message()}, {"buttons", alert->buttons()}, {"touches", false}});
+    if (auto field = m_dialogs.activeTextField())
+        tree.push_back({{"name", "textField"}, {"kind", "textField"}, {"depth", 0}, {"bounds", boundsJson(field->rect())},
+                        {"text", field->text()}, {"touches", false}});
+    if (auto view = m_dialogs.lastWebView(); view && view->isOpen())
+        tree.push_back({{"name", "webView"}, {"kind", "webView"}, {"depth", 0}, {"bounds", boundsJson(view->rect())},
+                        {"address", view->loaded().empty() ? view->firstAddress() : view->loaded().back()},
+                        {"touches", false}});
+    if (m_video.isPlaying())
+        tree.push_back({{"name", "video"}, {"kind", "video"}, {"depth", 0}, {"file", m_video.currentFile()},
+                        {"touches", false}});
     return tree;
 }
 

@@ -94,7 +94,8 @@ public:
     // Renders without saving, for tests that read pixels.
     const render::SoftwareScreen& render();
     // The display tree as TreeDump writes it, followed by the ads the ad library shows over it
-    // (kind "ad", named "ads." and the ad type).
+    // (kind "ad", named "ads." and the ad type) and what else stands in front: the open alert,
+    // text field and web view and the playing video (kinds "alert", "textField", "webView", "video").
     nlohmann::json dumpTree();
 
     // The content point of the centre of a named object's world bounds, if there is one.
