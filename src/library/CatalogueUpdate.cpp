@@ -173,7 +173,8 @@ std::optional<std::vector<EpisodeRecord>> CatalogueUpdate::parseCatalogue(const 
             m_ctx.log(where + "недопустимый id");
             continue;
         }
-        const CatalogueVideo video = videoOf(item, where);
+        // The item is kept without a damaged check, so its line does not say it was skipped.
+        const CatalogueVideo video = videoOf(item, "[Update] элемент списка " + std::to_string(i + 1) + ": ");
         if (auto* known = m_ctx.findEpisode(id)) {
             if (known->pk != item["pk"]) known->pk = item["pk"];
             // The video's checks follow the server, as its key does: a video replaced there is

@@ -30,6 +30,9 @@ bool isGamesPicture(std::string_view name) {
 bool isCheckedTemporary(std::string_view name, std::string_view language) {
     if (name.ends_with(".download")) return isEpisodePicture(name.substr(0, name.size() - 9), language);
     if (name.ends_with(".part")) return isGamesPicture(name.substr(0, name.size() - 5));
+    // A resumable video's kept version while it is written; the version itself stays with its .part.
+    constexpr std::string_view version = ".part.validator.tmp";
+    if (name.ends_with(version)) return isEpisodeFileName(name.substr(0, name.size() - version.size()), language);
     return false;
 }
 

@@ -24,7 +24,10 @@ TEST(StaleTemporaries, OnlyTheAppsOwnTemporariesOfItsOwnFilesAreStale) {
         {"ep1.ru.screenshot.png.download.part-Zz09aB", true},
         {"moregames.3.png.part", true},                   // a More games picture waiting for its check
         {"moregames.3.png.part.part-abc123", true},
+        {"12.ru.mp4.part.validator.tmp", true},           // a resumable video's version cut while written
         {"12.ru.mp4.part", false},                        // the download queue's resumable file
+        {"12.ru.mp4.part.validator", false},              // its kept version
+        {"notes.part.validator.tmp", false},
         {"12.ru.mp4.download", false},                    // no picture
         {"12.ru.mp4.part-a1B2c", false},                  // five characters
         {"12.ru.mp4.part-a1B2c3d", false},
