@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> save, raw, ordering, writing;
+    lumetta::LibraryText kept; // as the library keeps its records' parts between saves
+    kept.of(*ctx.mediaStash, ctx.library->keptAside());
     for (int run = 0; run < runs; ++run) {
         // One episode finishes its download (or is deleted again): it moves up or down the list.
         auto& stash = *ctx.mediaStash;
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
         lumetta::Library::sort_media(copy);
         ordering.push_back(msSince(t0));
         t0 = Clock::now();
-        const std::string text = lumetta::libraryFileText(copy, ctx.library->keptAside());
+        const std::string text = kept.of(copy, ctx.library->keptAside());
         writing.push_back(msSince(t0));
         if (text.empty()) return 1;
     }

@@ -176,7 +176,7 @@ void Library::seed() {
 void Library::save_settings() {
     if (!m_ctx.mediaStash) m_ctx.mediaStash.emplace();
     sort_media();
-    if (m_ctx.localfs->saveText(libraryFileText(*m_ctx.mediaStash, m_keptAside), kLibraryFile)) {
+    if (m_ctx.localfs->saveText(m_text.of(*m_ctx.mediaStash, m_keptAside), kLibraryFile)) {
         m_ctx.log("[Settings] сохранено");
         backUpOff();
     } else {
@@ -188,7 +188,7 @@ void Library::save_settings() {
 
 bool Library::writeUnordered() {
     if (!m_ctx.mediaStash) m_ctx.mediaStash.emplace();
-    return m_ctx.localfs->saveText(libraryFileText(*m_ctx.mediaStash, m_keptAside), kLibraryFile);
+    return m_ctx.localfs->saveText(m_text.of(*m_ctx.mediaStash, m_keptAside), kLibraryFile);
 }
 
 void Library::sort_media() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "library/LibraryFile.h"
 #include "platform/Files.h"
 #include "shell/EpisodeRecord.h"
 #include "shell/Profile.h"
@@ -76,6 +77,7 @@ private:
 
     LibraryContext& m_ctx;
     std::vector<std::string> m_keptAside;
+    LibraryText m_text; // the stored text, each unchanged record's part kept between saves
 };
 
 } // namespace lumetta

@@ -43,6 +43,8 @@ struct EpisodeRecord {
     // its own. (The pk only goes into server paths, percent-encoded as one segment.)
     bool isKeepable(std::string_view language) const;
 
+    bool operator==(const EpisodeRecord&) const = default;
+
     nlohmann::json toJson() const;
     // None when the object lacks a key or a key has the wrong type, or the pk is a number
     // beyond a 64-bit integer; `why` then says which. A size no file could have (negative, not

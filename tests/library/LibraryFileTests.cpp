@@ -3,6 +3,7 @@
 // always read back, even when a text is not valid UTF-8.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,4 +113,42 @@ TEST(LibraryFileText, TheVideosSizeAndHashAreKeptWhenGivenAndOldFilesReadWithout
     }
     old["sha256"] = std::string(64, 'A');
     EXPECT_EQ(EpisodeRecord::fromJson(old)->sha256, std::string(64, 'a')) << "upper case is the same hash";
+}
+
+// Saved again and again, the kept parts must never let an earlier record's text stand for a
+// record that changed, left, came back, moved, or shares its id with another.
+TEST(LibraryFileText, KeptPartsGiveTheTextWrittenAfreshAfterEveryChange) {
+    struct Step {
+        const char* what;
+        void (*change)(std::vector<EpisodeRecord>&);
+    };
+    const Step steps[] = {
+        {"first save", [](std::vector<EpisodeRecord>&) {}},
+        {"unchanged", [](std::vector<EpisodeRecord>&) {}},
+        {"a flag", [](std::vector<EpisodeRecord>& l) { l[1].is_downloaded = true; }},
+        {"a text", [](std::vector<EpisodeRecord>& l) { l[0].text = "Ёжик"; }},
+        {"the pk", [](std::vector<EpisodeRecord>& l) { l[2].pk = "p-7"; }},
+        {"the video's hash", [](std::vector<EpisodeRecord>& l) { l[2].sha256 = std::string(64, 'b'); }},
+        {"moved", [](std::vector<EpisodeRecord>& l) { std::swap(l[0], l[2]); }},
+        {"one left", [](std::vector<EpisodeRecord>& l) { l.erase(l.begin() + 1); }},
+        {"it came back changed", [](std::vector<EpisodeRecord>& l) {
+             l.push_back(sample("b"));
+             l.back().header = "again";
+         }},
+        {"two records of one id", [](std::vector<EpisodeRecord>& l) {
+             l.push_back(l[0]);
+             l.back().is_favourite = !l.back().is_favourite;
+         }},
+        {"their order turned", [](std::vector<EpisodeRecord>& l) { std::swap(l.front(), l.back()); }},
+        {"a size no number equals", [](std::vector<EpisodeRecord>& l) { l[1].size = std::nan(""); }},
+        {"empty", [](std::vector<EpisodeRecord>& l) { l.clear(); }},
+        {"refilled", [](std::vector<EpisodeRecord>& l) { l = {sample("a"), sample("c")}; }},
+    };
+    std::vector<EpisodeRecord> library = {sample("a"), sample("b"), sample("c")};
+    const std::vector<std::string> aside = {R"({"id":5})"};
+    lumetta::LibraryText kept;
+    for (const auto& step : steps) {
+        step.change(library);
+        EXPECT_EQ(kept.of(library, aside), lumetta::libraryFileText(library, aside)) << step.what;
+    }
 }

@@ -163,10 +163,14 @@ TEST_P(VideoTricks, EndWithTheRightVideoOrNone) {
     EXPECT_FALSE(app.readStoredFile(part + ".validator")) << "a kept version is left";
     EXPECT_EQ(alertsShown(app, 1, 2), c.networkAlerts);
     EXPECT_EQ(alertsShown(app, 3, 4), c.failureAlerts);
-    if (c.line) EXPECT_TRUE(app.containsText(c.line)) << c.line;
+    if (c.line) {
+        EXPECT_TRUE(app.containsText(c.line)) << c.line;
+    }
     std::lock_guard lock(mutex);
     EXPECT_EQ(static_cast<int>(attempts.size()), c.attempts);
-    if (!attempts.empty()) EXPECT_EQ(attempts.back().range.has_value(), c.lastAskedForTheRest);
+    if (!attempts.empty()) {
+        EXPECT_EQ(attempts.back().range.has_value(), c.lastAskedForTheRest);
+    }
 }
 
 // The first answer breaks off halfway (as the script says), the second is honest.
