@@ -109,9 +109,11 @@ std::optional<std::string> CatalogueAnswer::text()
 
 std::optional<CatalogueAnswer::Served> CatalogueAnswer::served()
 {
-    std::lock_guard lock(m_mutex);
+    // The file's stat is taken before the lock, so requests on every thread do not queue for
+    // one another's system call; a change seen by two of them is built once, by the first.
     const auto now = std::chrono::steady_clock::now();
     auto version = versionOf(m_catalogue);
+    std::lock_guard lock(m_mutex);
     if (!version) {
         m_version.reset();
         return std::nullopt;

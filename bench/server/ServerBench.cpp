@@ -113,7 +113,6 @@ int main(int argc, char** argv)
                               .dir = dir,
                               .videoPath = "/lumetta/1/video/",
                               .videoBytes = size,
-                              .catalogueBytes = catalogue.size(),
                               .threads = threads,
                               .runs = runs,
                               .clientThreads = clientThreads});

@@ -110,6 +110,14 @@ void runThroughput(const ThroughputSetup& setup)
         std::printf("throughput: cannot export the tree: %s\n", error.c_str());
         return;
     }
+    // The catalogue as both answer it: the server adds each video's size and digest to the
+    // stored file, and the export holds that same answer.
+    std::error_code sizeError;
+    const auto catalogueBytes = std::filesystem::file_size(tree / "lumetta" / "index.json", sizeError);
+    if (sizeError) {
+        std::printf("throughput: the exported tree holds no catalogue: %s\n", sizeError.message().c_str());
+        return;
+    }
     std::filesystem::create_directories(setup.dir / "nginx");
     LocalNginx nginx(tree, setup.dir / "nginx", setup.nginxBinary, LUMETTA_NGINX_TEMPLATE,
                      {{"@WORKERS@", threads}, {"@ACCESS_LOG@", "off"}});
@@ -147,7 +155,7 @@ void runThroughput(const ThroughputSetup& setup)
         both([&](int port) { return downloadRate(port, setup.videoPath, setup.videoBytes, 1); }, single);
         both([&](int port) { return downloadRate(port, setup.videoPath, setup.videoBytes, 4); }, four);
         both([&](int port) {
-            auto result = runRequestLoad(port, "/lumetta/", setup.catalogueBytes, load);
+            auto result = runRequestLoad(port, "/lumetta/", catalogueBytes, load);
             return result.failed ? -1.0 : result.perSecond;
         }, small);
     }

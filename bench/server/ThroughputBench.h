@@ -17,7 +17,6 @@ struct ThroughputSetup {
     std::filesystem::path dir;       // room for the tree, nginx's prefix and the database
     std::string videoPath;           // the large video's request path
     uint64_t videoBytes = 0;
-    size_t catalogueBytes = 0;
     unsigned threads = 4;
     int runs = 9;
     int clientThreads = 4;

@@ -32,7 +32,7 @@ std::string settleDirectories(Options& options, const std::string& defaultResour
     std::error_code ec;
     for (const std::string& name : Library::seedResources(chooseProfile(options.screenLong))) {
         if (!fs::is_regular_file(options.resourcesDir + "/" + name, ec))
-            return "lumetta: " + options.resourcesDir + " holds none of the app's resources (no " + name +
+            return "lumetta: " + options.resourcesDir + " lacks the app's resources (no " + name +
                    "); give --resources the build's resources folder";
     }
 
