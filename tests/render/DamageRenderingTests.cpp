@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/Group.h"
@@ -215,6 +217,46 @@ TEST(DamageRendering, RepaintsOnlyAroundWhatChanged) {
     const auto faded = screen.drawDamage(stage.root(), box);
     ASSERT_EQ(faded.size(), 1u);
     EXPECT_LE(faded[0].w * faded[0].h, 2 * 64 * 64);
+}
+
+// Whatever the desktop draws over the repainted rectangles afterwards (the half-transparent
+// backdrop of an alert) is drawn once over each; two changes whose tiles meet must therefore
+// come back as rectangles that never overlap, or the shared tile is darkened twice.
+TEST(DamageRendering, RepaintedRectanglesNeverOverlap) {
+    SdlGraphics graphics;
+    Stage stage({1280, 800});
+    auto background = Image::make(ramp(16, 16, true), "bg");
+    background->setAnchor(Anchor::TopLeft);
+    background->setWidth(1280);
+    background->setHeight(800);
+    stage.root().insert(background);
+    // A long bar along the top and a tall one down the side, apart but in tiles that meet at
+    // one corner tile (joined into one box they would waste most of it, so they stay two).
+    auto bar = Rect::make(500, 20), post = Rect::make(20, 470);
+    for (auto& r : {bar, post}) {
+        r->setAnchor(Anchor::TopLeft);
+        r->setFill(Color{255, 255, 0, 255});
+        stage.root().insert(r);
+    }
+    bar->setPosition(0, 0);
+    post->setPosition(470, 30);
+    SoftwareScreen screen(graphics, 1280, 800);
+    const Letterbox box = Letterbox::fit({1280, 800}, 1280, 800);
+    screen.drawDamage(stage.root(), box);
+
+    bar->setFill(Color{255, 0, 0, 255});
+    post->setFill(Color{0, 0, 255, 255});
+    const auto areas = screen.drawDamage(stage.root(), box);
+    ASSERT_FALSE(areas.empty());
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        for (std::size_t j = i + 1; j < areas.size(); ++j)
+            EXPECT_FALSE(SDL_HasIntersection(&areas[i], &areas[j]))
+                << i << " and " << j << " overlap: (" << areas[i].x << "," << areas[i].y << " " << areas[i].w << "x"
+                << areas[i].h << ") (" << areas[j].x << "," << areas[j].y << " " << areas[j].w << "x" << areas[j].h << ")";
+    for (const SDL_Point p : {SDL_Point{10, 10}, SDL_Point{480, 400}}) {
+        const bool covered = std::any_of(areas.begin(), areas.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&p, &r); });
+        EXPECT_TRUE(covered) << "the change at " << p.x << "," << p.y << " was painted";
+    }
 }
 
 TEST(DamageRects, JoinsOverlapsAndFallsBackToTheWholeTarget) {

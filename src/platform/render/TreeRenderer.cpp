@@ -402,16 +402,12 @@ struct TreeRenderer::Impl {
         }
         const int columns = (target.w + kTile - 1) / kTile, rows = (target.h + kTile - 1) / kTile;
         std::vector<bool> due(static_cast<std::size_t>(columns) * rows, false);
-        std::vector<SDL_Rect> painted;
         for (const SDL_Rect& area : areas) {
             if (area.w <= 0 || area.h <= 0) continue;
             const int c0 = area.x / kTile, c1 = (area.x + area.w - 1) / kTile;
             const int r0 = area.y / kTile, r1 = (area.y + area.h - 1) / kTile;
             for (int r = r0; r <= r1; ++r)
                 for (int c = c0; c <= c1; ++c) due[static_cast<std::size_t>(r) * columns + c] = true;
-            SDL_Rect snapped{c0 * kTile, r0 * kTile, (c1 + 1 - c0) * kTile, (r1 + 1 - r0) * kTile};
-            SDL_IntersectRect(&snapped, &target, &snapped);
-            painted.push_back(snapped);
         }
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
@@ -420,6 +416,37 @@ struct TreeRenderer::Impl {
                 SDL_IntersectRect(&tile, &target, &tile);
                 paintArea(tile);
             }
+        // What was painted as rectangles that never overlap (a run of tiles in a row, joined
+        // with the same run in the rows below): two changes sharing a tile must not hand it out
+        // twice, or whatever is drawn over each rectangle afterwards (a half-transparent overlay)
+        // lands twice on it.
+        std::vector<SDL_Rect> painted;
+        std::vector<std::size_t> open; // runs of the row above, still growing downwards
+        for (int r = 0; r < rows; ++r) {
+            std::vector<std::size_t> next;
+            for (int c = 0; c < columns;) {
+                if (!due[static_cast<std::size_t>(r) * columns + c]) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end < columns && due[static_cast<std::size_t>(r) * columns + end]) ++end;
+                const SDL_Rect run{c * kTile, r * kTile, (end - c) * kTile, kTile};
+                auto above = std::find_if(open.begin(), open.end(), [&](std::size_t i) {
+                    return painted[i].x == run.x && painted[i].w == run.w;
+                });
+                if (above != open.end()) {
+                    painted[*above].h += kTile;
+                    next.push_back(*above);
+                } else {
+                    next.push_back(painted.size());
+                    painted.push_back(run);
+                }
+                c = end;
+            }
+            open = std::move(next);
+        }
+        for (SDL_Rect& rect : painted) SDL_IntersectRect(&rect, &target, &rect);
         return painted;
     }
 
