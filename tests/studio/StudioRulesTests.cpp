@@ -2,7 +2,12 @@
 // renditions' sizes, the catalogue's pks and the command line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <optional>
+
 #include "Catalogue.h"
+#include "DeviceClasses.h"
 #include "IdRule.h"
 #include "ItemRules.h"
 #include "ListCatalogue.h"
@@ -205,6 +210,45 @@ TEST(StudioCommandLine, TakesEachCommandsFlagsAndRefusesTheRest)
         auto parsed = parseStudioCommandLine(c.args);
         EXPECT_FALSE(parsed.command);
         EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    }
+}
+
+// The pictures the studio makes replace the app's seeded ones on the same screens: a class whose
+// sizes drifted from the seeds' would show its episodes at other sizes than the seeded ones (the
+// tablet's progress line off its tile, the phones' strip half empty).
+std::optional<PixelSize> pngSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return std::nullopt;
+    auto word = [&](int at) {
+        return static_cast<int>((uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) | head[at + 3]);
+    };
+    if (head[0] != 0x89 || head[1] != 'P' || head[2] != 'N' || head[3] != 'G')
+        return std::nullopt;
+    return PixelSize{word(16), word(20)};
+}
+
+TEST(DeviceClasses, PicturesHaveTheSizesOfTheAppsSeededPicturesOfTheirScreens)
+{
+    struct Case {
+        const char* device;
+        const char* artFolder;   // where the app keeps that class's seeds (the phones share one)
+    };
+    for (const Case& c : {Case{"iPad", "1280x800"}, Case{"iPhone", "800x480"}}) {
+        const DeviceClass* device = deviceClassNamed(c.device);
+        ASSERT_NE(device, nullptr) << c.device;
+        for (int n = 1; n <= 6; ++n) {
+            const std::string seeds = std::string(LUMETTA_SEED_RESOURCES) + "/" + c.artFolder + "/ru/forcopy/";
+            const auto thumbnail = pngSize(seeds + std::to_string(n) + ".res");
+            const auto screenshot = pngSize(seeds + std::to_string(n) + "_1.res");
+            ASSERT_TRUE(thumbnail && screenshot) << seeds << n;
+            EXPECT_EQ(thumbnail->width, device->thumbnail.width) << c.device << " thumbnail " << n;
+            EXPECT_EQ(thumbnail->height, device->thumbnail.height) << c.device << " thumbnail " << n;
+            EXPECT_EQ(screenshot->width, device->screenshot.width) << c.device << " screenshot " << n;
+            EXPECT_EQ(screenshot->height, device->screenshot.height) << c.device << " screenshot " << n;
+        }
     }
 }
 

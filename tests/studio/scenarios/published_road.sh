@@ -66,5 +66,7 @@ if command -v Xvfb >/dev/null && command -v import >/dev/null; then
   # testsrc2 is bright colour bars; a player that showed nothing leaves the screen black.
   mean=$(convert "$out/desktop.png" -format '%[fx:mean]' info:)
   awk -v m="$mean" 'BEGIN { exit !(m > 0.15) }' || fail "the desktop shows no film (mean brightness $mean)"
+else
+  echo "note ($screen): Xvfb or ImageMagick's import is missing, so the desktop player is not tried (the test packages install both)"
 fi
 echo "ok ($screen): $device pk $pk, $size bytes"
