@@ -75,6 +75,8 @@ void DownloadQueue::queueDownload(const std::string& id) {
     entry.id = record->id;
     if (!pk.empty()) entry.link = m_ctx.settings.download_link() + percentEncodeSegment(pk) + "/video/";
     entry.file = record->videoFile;
+    entry.size_bytes = record->size_bytes;
+    entry.sha256 = record->sha256;
     const bool queued = std::any_of(m_ctx.list.begin(), m_ctx.list.end(),
                                     [&](const QueueEntry& e) { return e.id == entry.id; });
     if (!entry.file.empty() && !isEpisodeFileName(entry.file, m_ctx.profile.language)) {
@@ -131,7 +133,7 @@ void DownloadQueue::startHead() {
     platform::HttpRequest request;
     request.url = head.link;
     request.downloadMode = platform::DownloadMode::Resume;
-    if (const EpisodeRecord* record = m_ctx.findEpisode(head.id); record && checksWholeVideo(*record)) {
+    if (checksWholeVideo({head.size_bytes, head.sha256})) {
         request.hashSha256 = true;
         request.resumeWithoutValidator = true;
     }
@@ -271,13 +273,12 @@ void DownloadQueue::onRangeMismatch() {
 
 bool DownloadQueue::promoteHead(const DownloadEvent& event) {
     const QueueEntry& head = m_ctx.list.front();
-    const EpisodeRecord* record = m_ctx.findEpisode(head.id);
-    if (!record) return false;
+    if (!m_ctx.findEpisode(head.id)) return false;
     if (const auto problem = videoProblem({.announced = event.bytesExpected,
                                            .fileBytes = event.bytesTransferred,
                                            .endKnown = event.endKnown,
                                            .sha256 = event.sha256},
-                                          *record)) {
+                                          head.id, {head.size_bytes, head.sha256})) {
         m_ctx.log(*problem);
         return false;
     }

@@ -3,7 +3,7 @@
 // marked its own end, and, where the catalogue gave them, the video's size and SHA-256.
 //
 //   const auto problem = videoProblem({.announced = r.bytesExpected, .fileBytes = r.fileBytes,
-//                                      .endKnown = r.endKnown, .sha256 = r.sha256}, record);
+//                                      .endKnown = r.endKnown, .sha256 = r.sha256}, id, expected);
 //   if (problem) { log(*problem); removePartial(); fail(); }
 #pragma once
 
@@ -22,11 +22,17 @@ struct VideoArrival {
     std::string sha256;          // of the file; empty when it was not computed
 };
 
-// None when the file is the video; otherwise the console line that says why it is not.
-std::optional<std::string> videoProblem(const VideoArrival& arrival, const EpisodeRecord& record);
+// What the catalogue says the video is, where it said anything.
+struct VideoExpected {
+    std::optional<std::int64_t> size_bytes;
+    std::optional<std::string> sha256;
+};
+
+// None when the file is the video `id` names; otherwise the console line that says why it is not.
+std::optional<std::string> videoProblem(const VideoArrival& arrival, const std::string& id, const VideoExpected& expected);
 
 // Whether the download must compute the file's hash, and may go on from a partial file
 // whose version the server never named (the hash then checks the whole of it).
-inline bool checksWholeVideo(const EpisodeRecord& record) { return record.sha256.has_value(); }
+inline bool checksWholeVideo(const VideoExpected& expected) { return expected.sha256.has_value(); }
 
 } // namespace lumetta

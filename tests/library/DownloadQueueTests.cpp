@@ -247,6 +247,25 @@ TEST_F(QueueOnFake, AFailedOrWrongSizedDownloadIsNeverPromoted) {
     }
 }
 
+// A catalogue update during a download may move the episode to another key, whose video has
+// another size (the phones' seeded keys name the tablet's renditions until the first update).
+// The file that arrives is the one its own address names, and is checked against that one's size.
+TEST_F(QueueOnFake, AVideoIsCheckedAgainstTheKeyItWasAskedFor) {
+    video(1, {.body = body(0), .delayMs = 300, .progressSteps = 3});
+    app.ctx().findEpisode(ids[0])->size_bytes = static_cast<std::int64_t>(body(0).size());
+    pressDownload(app, ids[0]);
+    app.advance(150);
+    ASSERT_TRUE(app.ctx().now_downloading);
+    // What the update does to a known episode: the server's new key and that video's size.
+    auto& record = *app.ctx().findEpisode(ids[0]);
+    record.pk = 201;
+    record.size_bytes = static_cast<std::int64_t>(body(0).size()) + 414;
+    app.advance(400);
+    EXPECT_TRUE(recordOf(app, ids[0]).is_downloaded);
+    EXPECT_EQ(read(file(0)), body(0));
+    EXPECT_EQ(alertsShown(app, 3, 4), 0);
+}
+
 TEST_F(QueueOnFake, AnErrorStatusDropsOnlyTheHeadAndTheNextStarts) {
     video(1, {.status = 404, .body = "Not found", .delayMs = 100});
     video(2, {.body = body(1), .delayMs = 100});
