@@ -81,14 +81,19 @@ void CatalogueUpdate::update() {
     m_spin = m_ctx.platform.runtime.frames().add([this] { spinUpdateButton(); });
 }
 
+// A turn is an owed move: a screen's twenty-minute reset, which cancels every stashed move,
+// brings it to its end, so the button never stands askew once the update is over. A screen
+// change cancels it for good with the button it turned; the next screen's button starts anew.
 void CatalogueUpdate::spinUpdateButton() {
-    if (!m_ctx.is_updating || m_ctx._rotating) return;
+    if (!m_ctx.is_updating) return;
     auto button = Screen::getObject(m_ctx.rootGroup, kButtonName);
     if (!button) return;
+    if (m_ctx._rotating && m_turning.lock() == button) return;
     m_ctx._rotating = true;
+    m_turning = button;
     m_turnTarget = m_turnTarget == 360.0 ? 0.0 : 360.0;
-    m_ctx.screen->transition(button, {.rotation = *m_turnTarget, .time = kTurnMs,
-                                      .onComplete = [this] { m_ctx._rotating = false; }});
+    m_ctx.screen->transitionToEnd(button, {.rotation = *m_turnTarget, .time = kTurnMs,
+                                           .onComplete = [this] { m_ctx._rotating = false; }});
 }
 
 void CatalogueUpdate::endUpdate() {

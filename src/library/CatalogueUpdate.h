@@ -8,10 +8,12 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/DisplayObject.h"
 #include "platform/FrameListeners.h"
 #include "platform/Http.h"
 #include "shell/EpisodeRecord.h"
@@ -79,6 +81,7 @@ private:
     std::vector<EpisodeRecord> m_newEpisodes;
     std::deque<Job> m_updateJobs;
     std::optional<double> m_turnTarget;
+    std::weak_ptr<platform::DisplayObject> m_turning; // the button the last turn was started on
     platform::FrameListenerHandle m_spin;
     platform::HttpTransferPtr m_transfer;
 };

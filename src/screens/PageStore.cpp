@@ -195,9 +195,6 @@ void PageStore::sway() {
 void PageStore::reset() {
     m_ctx.screen->cancelAllTimers();
     m_ctx.screen->cancelAllTransitions();
-    // The update button's turn went with them and will never say it has ended: the next frame
-    // of a running update starts another, as a fresh catalogue's does.
-    m_ctx._rotating = false;
     if (m_ctx.virus) m_ctx.virus->stop();
     startTick();
     startIdleAnimation();

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
@@ -435,8 +437,8 @@ TEST(CatalogueUpdate, TheUpdateButtonTurnsOneWholeTurnAtATimeForwardsThenBack) {
     EXPECT_EQ(button->rotation(), resting) << "no turn once the update has ended";
 }
 
-// The catalogue's twenty-minute reset cancels the turn with every stashed move; the update goes
-// on (its offer is open), and so does the turning, instead of the button standing askew for good.
+// The catalogue's twenty-minute reset cancels the turn with every stashed move and brings it to
+// its end; the update goes on (its offer is open), and so does the turning.
 TEST(CatalogueUpdate, TheCataloguesResetLeavesTheButtonTurning) {
     ContentServer server;
     server.setList(list({item("later", "9")}));
@@ -450,6 +452,25 @@ TEST(CatalogueUpdate, TheCataloguesResetLeavesTheButtonTurning) {
     const double afterReset = button->rotation();
     u.app.advance(300);
     EXPECT_NE(button->rotation(), afterReset);
+}
+
+// The update ended (its offer declined) a moment before the reset: the turn still under way is
+// brought to its end, so the button rests square, not where the reset caught it.
+TEST(CatalogueUpdate, AResetJustAfterTheUpdateEndedLeavesTheButtonAtRest) {
+    ContentServer server;
+    server.setList(list({item("later", "9")}));
+    Update u(server);
+    ASSERT_TRUE(u.automatic());
+    u.ctx().dispatcher->rebuild("store"); // its tick starts now
+    u.app.advance(1201 * 1000.0 - 500);
+    auto button = Screen::getObject(u.ctx().rootGroup, "update");
+    ASSERT_TRUE(button);
+    u.app.answerAlert(2); // declined: the update ends with a turn under way
+    u.app.advance(200);
+    ASSERT_GT(std::fmod(button->rotation(), 360.0), 1.0) << "the last turn is still under way";
+    u.app.advance(1500); // the reset at tick 1201 falls inside that turn
+    const double rest = std::fmod(button->rotation(), 360.0);
+    EXPECT_TRUE(rest < 1e-6 || rest > 360 - 1e-6) << button->rotation();
 }
 
 } // namespace

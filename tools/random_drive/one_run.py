@@ -327,6 +327,10 @@ class Run:
                 p.killed = True  # at its file call, as planned
             else:
                 self._find(p, "crash", "the process ended during: %s (exit status %s)" % (p.ended_during, result.returncode))
+        elif p.record["ending"] == "call" and result.returncode == -9:
+            # Killed at its file call after a step's answer had come whole (a save the step set off
+            # once its output was out), so no step saw it end: still the planned kill.
+            p.killed = True
         ended_badly = any(f.kind in ("crash", "hang") and f.process == p.index for f in self.findings)
         if result.hung and not p.killed:
             self._find(p, "hang", "the process did not end after its script")
