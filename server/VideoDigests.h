@@ -48,7 +48,4 @@ private:
     std::map<std::string, Entry> m_entries;
 };
 
-// The SHA-256 of a whole file as hex; none when it cannot be read.
-std::optional<std::string> sha256OfFile(const std::filesystem::path& path);
-
 } // namespace lumetta::server

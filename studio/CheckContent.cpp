@@ -13,7 +13,7 @@
 #include "ItemRules.h"
 #include "MediaProbe.h"
 #include "Mp4Layout.h"
-#include "Sha256.h"
+#include "platform/net/Sha256.h"
 #include "Subprocess.h"
 #include "Utf8.h"
 
@@ -102,7 +102,7 @@ void checkVideo(const StudioSettings& s, const Json& item, const fs::path& file,
     auto sha = textField(item, "sha256");
     if (!sha)
         problems.push_back("no sha256");
-    else if (sha != sha256OfFile(file))
+    else if (sha != platform::net::sha256OfFile(file.string()))
         problems.push_back("sha256 does not match the video");
 
     std::string why;

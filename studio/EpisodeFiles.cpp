@@ -8,7 +8,7 @@
 #include "Mp4Layout.h"
 #include "Progress.h"
 #include "Renditions.h"
-#include "Sha256.h"
+#include "platform/net/Sha256.h"
 #include "Subprocess.h"
 
 namespace lumetta::studio {
@@ -60,7 +60,7 @@ std::optional<Problem> makeRendition(const Command& c, const Source& source, Sta
         return problem;
     std::error_code ec;
     staged.bytes = fs::file_size(file, ec);
-    auto sha = sha256OfFile(file);
+    auto sha = platform::net::sha256OfFile(file.string());
     if (ec || !sha)
         return failed("cannot read back " + file.string());
     staged.sha256 = *sha;

@@ -4,6 +4,8 @@
 //
 //   void* handle = openSharedLibrary({"libmpv.so.2", "libmpv.so.1"});
 //   bool ok = handle && bindSymbol(handle, "mpv_create", create);
+//
+//   switch (openLateLibrary({"libmpv.so.2"}, table, [](void* h, Table& t) { return bindSymbol(h, "mpv_create", t.create); }))
 #pragma once
 
 #include <dlfcn.h>
@@ -24,6 +26,25 @@ template <typename F>
 bool bindSymbol(void* handle, const char* name, F& slot) {
     slot = reinterpret_cast<F>(dlsym(handle, name));
     return slot != nullptr;
+}
+
+enum class LateLibrary { Opened, NotInstalled, Incomplete };
+
+// Opens the first of `names` that opens and has `bind` fill a table with its functions; `table`
+// is set only when every one was found, and a library that lacks one is closed again. One that
+// opened stays open for the life of the process: what was made through it (an audio thread,
+// fonts, a player's threads) may outlive any one user.
+template <typename Table, typename Bind>
+LateLibrary openLateLibrary(std::initializer_list<const char*> names, Table& table, Bind bind) {
+    void* handle = openSharedLibrary(names);
+    if (!handle) return LateLibrary::NotInstalled;
+    Table bound;
+    if (!bind(handle, bound)) {
+        dlclose(handle);
+        return LateLibrary::Incomplete;
+    }
+    table = bound;
+    return LateLibrary::Opened;
 }
 
 } // namespace platform

@@ -41,6 +41,15 @@ BitmapPtr ramp(int w, int h, bool opaque) {
     return std::make_shared<SdlBitmap>(s);
 }
 
+// A picture stretched over the whole stage, under everything else.
+void addBackground(Stage& stage, double width, double height) {
+    auto background = Image::make(ramp(16, 16, true), "bg");
+    background->setAnchor(Anchor::TopLeft);
+    background->setWidth(width);
+    background->setHeight(height);
+    stage.root().insert(background);
+}
+
 struct ScreenCase {
     Size content;
     int pixelWidth, pixelHeight;
@@ -52,11 +61,7 @@ public:
         : m_graphics(graphics), m_stage(content), m_random(seed), m_content(content) {
         m_opaque = ramp(64, 48, true);
         m_translucent = ramp(50, 70, false);
-        auto background = Image::make(ramp(16, 16, true), "bg");
-        background->setAnchor(Anchor::TopLeft);
-        background->setWidth(content.width);
-        background->setHeight(content.height);
-        m_stage.root().insert(background);
+        addBackground(m_stage, content.width, content.height);
         for (int i = 0; i < 3; ++i) {
             auto g = Group::make();
             g->setPosition(uniform(0, content.width / 2), uniform(0, content.height / 2));
@@ -186,11 +191,7 @@ TEST(DamageRendering, RepaintingWhatChangedGivesTheFullRedrawsPixels) {
 TEST(DamageRendering, RepaintsOnlyAroundWhatChanged) {
     SdlGraphics graphics;
     Stage stage({1280, 800});
-    auto background = Image::make(ramp(16, 16, true), "bg");
-    background->setAnchor(Anchor::TopLeft);
-    background->setWidth(1280);
-    background->setHeight(800);
-    stage.root().insert(background);
+    addBackground(stage, 1280, 800);
     auto lamp = Rect::make(20, 20);
     lamp->setFill(Color{255, 255, 0, 255});
     lamp->setPosition(100, 100);
@@ -225,11 +226,7 @@ TEST(DamageRendering, RepaintsOnlyAroundWhatChanged) {
 TEST(DamageRendering, RepaintedRectanglesNeverOverlap) {
     SdlGraphics graphics;
     Stage stage({1280, 800});
-    auto background = Image::make(ramp(16, 16, true), "bg");
-    background->setAnchor(Anchor::TopLeft);
-    background->setWidth(1280);
-    background->setHeight(800);
-    stage.root().insert(background);
+    addBackground(stage, 1280, 800);
     // A long bar along the top and a tall one down the side, apart but in tiles that meet at
     // one corner tile (joined into one box they would waste most of it, so they stay two).
     auto bar = Rect::make(500, 20), post = Rect::make(20, 470);

@@ -16,6 +16,7 @@
 #include "ServerFixture.h"
 #include "StaticExport.h"
 #include "VideoDigests.h"
+#include "platform/net/Sha256.h"
 
 using namespace lumetta::server;
 using namespace lumetta::server::testing;
@@ -79,7 +80,7 @@ TEST(VideoDigests, AFileIsReadOncePerVersionAndAgainWhenItChanges)
     // A new version (another time) is read again.
     const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 5, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), later, 0);
-    EXPECT_EQ(digests.of(path)->sha256, *sha256OfFile(path));
+    EXPECT_EQ(digests.of(path)->sha256, *platform::net::sha256OfFile(path.string()));
     EXPECT_NE(digests.of(path)->sha256, kSha1000);
     EXPECT_FALSE(digests.of(dir.path() / "missing.mp4"));
 }
@@ -168,7 +169,7 @@ TEST_F(Content, AVideoReplacedUnderAnUnchangedCatalogueGetsItsNewDigest)
     writeFile(root() / "episodes/5/video.new", other);
     fs::rename(root() / "episodes/5/video.new", root() / "episodes/5/video.mp4");
     EXPECT_EQ(items()[0]["size_bytes"], 3000);
-    EXPECT_EQ(items()[0]["sha256"], *sha256OfFile(root() / "episodes/5/video.mp4"));
+    EXPECT_EQ(items()[0]["sha256"], *platform::net::sha256OfFile((root() / "episodes/5/video.mp4").string()));
 }
 
 TEST(CatalogueThroughTheServer, AnEpisodeRenamedIntoPlaceIsServedAtOnceAndTheExportHasTheSameBytes)

@@ -116,7 +116,7 @@ TEST_F(Publishing, EveryContainerAndCodecComesOutAsH264AndAacInMp4AtEachClassesS
             const fs::path folder = content() / "episodes" / std::to_string(item["pk"].get<uint64_t>());
             const fs::path video = folder / "video.mp4";
             EXPECT_EQ(item["size_bytes"], fs::file_size(video));
-            EXPECT_EQ(item["sha256"], *lumetta::studio::sha256OfFile(video));
+            EXPECT_EQ(item["sha256"], *platform::net::sha256OfFile(video.string()));
 
             json probe = ffprobe(video);
             EXPECT_NE(probe["format"].value("format_name", "").find("mp4"), std::string::npos);
@@ -276,7 +276,7 @@ TEST_F(Publishing, AKeyBuiltIntoTheAppStaysThroughARepublishAndCannotBeTakenByAn
     json items = itemsOf("seeded");
     EXPECT_EQ(items[0]["pk"], 3);
     EXPECT_NE(items[0]["sha256"], oldSha);
-    EXPECT_EQ(items[0]["sha256"], *lumetta::studio::sha256OfFile(content() / "episodes/3/video.mp4"));
+    EXPECT_EQ(items[0]["sha256"], *platform::net::sha256OfFile((content() / "episodes/3/video.mp4").string()));
     EXPECT_GE(items[1]["pk"].get<uint64_t>(), 101u);
     EXPECT_EQ(studio({"check", "--content", content().string()}).exitCode, 0);
 

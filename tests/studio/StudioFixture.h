@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Sha256.h"
+#include "platform/net/Sha256.h"
 #include "Subprocess.h"
 
 namespace lumetta::studio::testing {
@@ -138,7 +138,7 @@ inline std::map<std::string, std::string> snapshot(const fs::path& root)
             it.disable_recursion_pending();
             continue;
         }
-        files[relative] = it->is_directory() ? "folder" : sha256OfFile(it->path()).value_or("unreadable");
+        files[relative] = it->is_directory() ? "folder" : platform::net::sha256OfFile(it->path().string()).value_or("unreadable");
     }
     return files;
 }

@@ -150,8 +150,8 @@ def main(argv):
                         a.step_timeout, a.process_timeout, kill_shim)
         total_steps = 0
 
-        def one(spec):
-            seed, profile, device, replay = spec
+        def one(planned):
+            seed, profile, device, replay = planned
             for attempt in range(a.tries if replay else 1):
                 run = Run(config, seed, profile, device, replay)
                 findings = run.go()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -50,6 +51,25 @@ std::string Sha256::hexDigest() {
         hex += kHex[digest[i] >> 4];
         hex += kHex[digest[i] & 0x0F];
     }
+    return hex;
+}
+
+std::optional<std::string> sha256OfFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    Sha256 hash;
+    std::vector<unsigned char> buffer(1 << 20);
+    bool read = true;
+    for (ssize_t n; hash.ok() && (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
+        if (n < 0) {
+            read = false;
+            break;
+        }
+        hash.update(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    std::string hex = read ? hash.hexDigest() : std::string();
+    if (hex.empty()) return std::nullopt;
     return hex;
 }
 

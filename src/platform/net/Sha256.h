@@ -4,11 +4,16 @@
 //   hash.update(data, n); ...
 //   std::string hex = hash.hexDigest();   // 64 lowercase hexadecimal digits; empty on failure
 //
-// Also hashes the first bytes of a file, for a download that goes on after them.
+// Also hashes the first bytes of a file, for a download that goes on after them, and a whole
+// file: the app checks a download with it, and the studio and the reference server state a
+// video's "sha256" with it, so the three always agree.
+//
+//   std::optional<std::string> sha = sha256OfFile(path);   // none when the file cannot be read
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct evp_md_ctx_st;
@@ -36,5 +41,8 @@ private:
     evp_md_ctx_st* m_ctx = nullptr;
     bool m_ok = false;
 };
+
+// 64 lowercase hexadecimal digits of the whole file; none when it cannot be opened or read.
+std::optional<std::string> sha256OfFile(const std::string& path);
 
 } // namespace platform::net

@@ -36,26 +36,22 @@ const TtfLibrary* open() {
     static std::once_flag once;
     static TtfLibrary library;
     std::call_once(once, [] {
-        void* handle = platform::openSharedLibrary({"libSDL2_ttf-2.0.so.0", "libSDL2_ttf.so"});
-        if (!handle) {
+        using platform::bindSymbol;
+        const auto result = platform::openLateLibrary({"libSDL2_ttf-2.0.so.0", "libSDL2_ttf.so"}, library, [](void* handle, TtfLibrary& l) {
+            return bindSymbol(handle, "TTF_Init", l.init) && bindSymbol(handle, "TTF_Quit", l.quit) &&
+                   bindSymbol(handle, "TTF_OpenFont", l.openFont) && bindSymbol(handle, "TTF_CloseFont", l.closeFont) &&
+                   bindSymbol(handle, "TTF_FontHeight", l.fontHeight) && bindSymbol(handle, "TTF_SizeUTF8", l.sizeUTF8) &&
+                   bindSymbol(handle, "TTF_RenderUTF8_Blended", l.renderBlended) &&
+                   bindSymbol(handle, "TTF_RenderUTF8_Blended_Wrapped", l.renderBlendedWrapped) &&
+                   bindSymbol(handle, "TTF_SetFontWrappedAlign", l.setWrappedAlign) &&
+                   bindSymbol(handle, "TTF_GlyphMetrics32", l.glyphMetrics);
+        });
+        if (result == platform::LateLibrary::NotInstalled)
             openError = "the font library (SDL_ttf) is not installed";
-            return;
-        }
-        TtfLibrary l;
-        if (!(platform::bindSymbol(handle, "TTF_Init", l.init) && platform::bindSymbol(handle, "TTF_Quit", l.quit) &&
-              platform::bindSymbol(handle, "TTF_OpenFont", l.openFont) && platform::bindSymbol(handle, "TTF_CloseFont", l.closeFont) &&
-              platform::bindSymbol(handle, "TTF_FontHeight", l.fontHeight) && platform::bindSymbol(handle, "TTF_SizeUTF8", l.sizeUTF8) &&
-              platform::bindSymbol(handle, "TTF_RenderUTF8_Blended", l.renderBlended) &&
-              platform::bindSymbol(handle, "TTF_RenderUTF8_Blended_Wrapped", l.renderBlendedWrapped) &&
-              platform::bindSymbol(handle, "TTF_SetFontWrappedAlign", l.setWrappedAlign) &&
-              platform::bindSymbol(handle, "TTF_GlyphMetrics32", l.glyphMetrics))) {
+        else if (result == platform::LateLibrary::Incomplete)
             openError = "the font library (SDL_ttf) lacks a function it needs";
-            dlclose(handle);
-            return;
-        }
-        // Kept open for the life of the process: fonts opened through it may live that long.
-        library = l;
-        opened = &library;
+        else
+            opened = &library;
     });
     return opened;
 }

@@ -12,27 +12,20 @@ const MpvLibrary* MpvLibrary::get(Console& console) {
     static MpvLibrary library;
     static bool loaded = false;
     std::call_once(once, [&] {
-        void* handle = openSharedLibrary({"libmpv.so.2", "libmpv.so.1", "libmpv.so"});
-        if (!handle) {
+        const auto opened = openLateLibrary({"libmpv.so.2", "libmpv.so.1", "libmpv.so"}, library, [](void* handle, MpvLibrary& l) {
+            return bindSymbol(handle, "mpv_create", l.create) &&
+                   bindSymbol(handle, "mpv_set_option_string", l.set_option_string) &&
+                   bindSymbol(handle, "mpv_initialize", l.initialize) && bindSymbol(handle, "mpv_command", l.command) &&
+                   bindSymbol(handle, "mpv_command_string", l.command_string) &&
+                   bindSymbol(handle, "mpv_terminate_destroy", l.terminate_destroy) &&
+                   bindSymbol(handle, "mpv_wait_event", l.wait_event);
+        });
+        if (opened == LateLibrary::NotInstalled)
             console.print("[desktop] the video player library (libmpv) is not installed (tried libmpv.so.2, "
                           "libmpv.so.1, libmpv.so); films cannot be shown");
-            return;
-        }
-        MpvLibrary l;
-        const bool complete = bindSymbol(handle, "mpv_create", l.create) &&
-                              bindSymbol(handle, "mpv_set_option_string", l.set_option_string) &&
-                              bindSymbol(handle, "mpv_initialize", l.initialize) && bindSymbol(handle, "mpv_command", l.command) &&
-                              bindSymbol(handle, "mpv_command_string", l.command_string) &&
-                              bindSymbol(handle, "mpv_terminate_destroy", l.terminate_destroy) &&
-                              bindSymbol(handle, "mpv_wait_event", l.wait_event);
-        if (!complete) {
+        else if (opened == LateLibrary::Incomplete)
             console.print("[desktop] the video player library (libmpv) lacks a function it needs; films cannot be shown");
-            dlclose(handle);
-            return;
-        }
-        // Kept open for the life of the process: its threads may outlive any one player.
-        library = l;
-        loaded = true;
+        loaded = opened == LateLibrary::Opened;
     });
     return loaded ? &library : nullptr;
 }
